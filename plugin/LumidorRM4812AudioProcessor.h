@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ProgramSlot.h"
+#include "dsp/BossCompressor.h"
+#include "dsp/DODCompressor.h"
+#include "dsp/OS2Compressor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+/** The plug-in: six host parameters, twelve programs of two A/B channels, the
+    three compressor models and the patch XML that serves as host state. */
+class LumidorRM4812AudioProcessor : public juce::AudioProcessor,
+                                    public juce::Timer
+{
+public:
+    static constexpr int numParameters = 6;
+    static constexpr int numPrograms = 12;
+
+    LumidorRM4812AudioProcessor();
+    ~LumidorRM4812AudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool silenceInProducesSilenceOut() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    int getNumParameters() override { return numParameters; }
+    const juce::String getParameterName (int index) override;
+    float getParameter (int index) override;
+    const juce::String getParameterText (int index) override;
+    float getParameterDefaultValue (int index) override;
+    void setParameter (int index, float value) override;
+
+    int getNumPrograms() override { return numPrograms; }
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+
+    const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
+    const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
+    bool isInputChannelStereoPair (int) const override { return true; }
+    bool isOutputChannelStereoPair (int) const override { return true; }
+
+    void timerCallback() override;
+
+    //==============================================================================
+    void initDefaultPreset();
+    void forceCalcParams();
+
+    // Patch XML. A tree handed to a reader passes with its ownership; a tree
+    // returned by a writer belongs to the caller.
+    std::unique_ptr<juce::XmlElement> writePreset (bool isPresetFile);
+    std::unique_ptr<juce::XmlElement> writeCurrentProgram();
+    int readPreset (std::unique_ptr<juce::XmlElement> tree, bool isPresetFile);
+    bool readCurrentProgram (std::unique_ptr<juce::XmlElement> tree);
+    void readPresetElement (juce::XmlElement* first);
+    void storePresetElement (juce::XmlElement* first, int program, int channel);
+    bool comparePreset (std::unique_ptr<juce::XmlElement> tree);
+
+    //==============================================================================
+    /** The preset folder below the user's Music folder. */
+    static juce::File getUserPresetFolder();
+
+    /** Preset paths are strings shared between the message thread and the
+        host's state calls, so they are read and written under a lock (never
+        taken on the audio thread). Out-of-range indices read "" and write nothing. */
+    juce::String getPresetPath (int program, int channel) const;
+    void setPresetPath (int program, int channel, const juce::String& path);
+
+    //==============================================================================
+    // Shared with the editor, which reads and writes them directly.
+    std::atomic<int> currentProgram { 0 };
+    ProgramSlot programs[numPrograms];
+    std::atomic<float> liveValues[numParameters] {};
+
+    std::atomic<bool> presetChanged { false };
+    std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> channelChanged { false };
+
+    static const char* const parameterNames[numParameters];
+    static const float parameterDefaults[numParameters];
+
+private:
+    BossCompressor bossCompressor;
+    OS2Compressor os2Compressor;
+    DODCompressor dodCompressor;
+
+    juce::CriticalSection presetPathLock;
+
+    // The type change is debounced: the parameter setter only stamps the time
+    // of the request (lock-free, it may run on the audio thread).
+    std::atomic<juce::uint32> typeChangeStampMs { 0 };
+    std::atomic<bool> typeChangePending { false };
+
+    std::atomic<bool> prepared { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumidorRM4812AudioProcessor)
+};

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the benchmarks need (Debian).
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+    build-essential cmake ninja-build pkg-config ccache git \
+    juce-modules-source \
+    libgtest-dev libgmock-dev googletest libbenchmark-dev \
+    libasound2-dev libjack-jackd2-dev ladspa-sdk lv2-dev \
+    libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev \
+    libgtk-3-dev libwebkit2gtk-4.0-dev \
+    libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
+    xvfb xauth fonts-dejavu-core sox >/dev/null

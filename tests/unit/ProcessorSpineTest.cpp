@@ -1,0 +1,213 @@
+#include "plugin/LumidorRM4812AudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+struct RecordingListener : public juce::AudioProcessorListener
+{
+    std::vector<std::pair<int, float>> changes;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changes.emplace_back (index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+
+void clearFlags (LumidorRM4812AudioProcessor& p)
+{
+    p.presetChanged = false;
+    p.parametersChanged = false;
+    p.channelChanged = false;
+}
+
+bool anyFlag (LumidorRM4812AudioProcessor& p)
+{
+    return p.presetChanged || p.parametersChanged || p.channelChanged;
+}
+} // namespace
+
+TEST (ProcessorSpine, FreshProcessorHasDefaultsEverywhere)
+{
+    LumidorRM4812AudioProcessor p;
+    const float defaults[] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
+    const char* names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+
+    EXPECT_EQ (p.getName(), "Lumidor RM4812");
+    EXPECT_EQ (p.getNumParameters(), 6);
+    EXPECT_EQ (p.getNumPrograms(), 12);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_FALSE (anyFlag (p));
+
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (p.getParameter (i), defaults[i]) << i;
+        EXPECT_EQ (p.getParameterDefaultValue (i), defaults[i]) << i;
+        EXPECT_EQ (p.getParameterName (i), names[i]);
+    }
+
+    for (int prog = 0; prog < 12; ++prog)
+    {
+        EXPECT_EQ (p.getProgramName (prog), "Init");
+        EXPECT_EQ (p.programs[prog].activeChannel.load(), 0);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (p.getPresetPath (prog, ch), "Init.trmp");
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ (p.programs[prog].values[ch][i].load(), defaults[i]);
+        }
+    }
+
+    EXPECT_EQ (p.getParameterText (3), "2.00");
+    EXPECT_EQ (p.getParameterText (4), "5.00");
+    EXPECT_EQ (p.getInputChannelName (0), "1");
+    EXPECT_EQ (p.getOutputChannelName (1), "2");
+    EXPECT_TRUE (p.isInputChannelStereoPair (0));
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.silenceInProducesSilenceOut());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+TEST (ProcessorSpine, OutOfRangeIndicesChangeNothing)
+{
+    LumidorRM4812AudioProcessor p;
+
+    for (int bad : { 6, -1, 1 << 30 })
+    {
+        p.setParameter (bad, 0.7f);
+        EXPECT_FALSE (anyFlag (p));
+        EXPECT_EQ (p.getParameter (bad), 0.0f);
+        EXPECT_EQ (p.getParameterDefaultValue (bad), 0.0f);
+        EXPECT_EQ (p.getParameterName (bad), "");
+        EXPECT_EQ (p.getParameterText (bad), "");
+    }
+
+    for (int bad : { 12, -1, 1000 })
+    {
+        p.setCurrentProgram (bad);
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+        EXPECT_FALSE (anyFlag (p));
+        EXPECT_EQ (p.getProgramName (bad), "");
+        p.setPresetPath (bad, 0, "x.trmp");
+        EXPECT_EQ (p.getPresetPath (bad, 0), "");
+    }
+}
+
+TEST (ProcessorSpine, ParameterTexts)
+{
+    LumidorRM4812AudioProcessor p;
+    struct Row
+    {
+        int index;
+        float value;
+        const char* text;
+    };
+    const Row rows[] = {
+        { 0, 0.0f, "Off" }, { 0, 0.0001f, "On" }, { 0, 1.0f, "On" }, { 2, 0.0f, "Off" }, { 2, 0.5f, "On" },
+        { 1, 0.0f, "VCA" }, { 1, -0.2f, "VCA" }, { 1, 0.3f, "FET" }, { 1, 0.5f, "FET" }, { 1, 0.5001f, "Opto" },
+        { 1, 1.0f, "Opto" }, { 3, 0.2f, "2.00" }, { 4, 0.123f, "1.23" }, { 5, 1.0f, "10.00" }, { 5, -0.05f, "-0.50" },
+    };
+
+    for (const auto& row : rows)
+    {
+        p.setParameter (row.index, row.value);
+        EXPECT_EQ (p.getParameterText (row.index), row.text) << row.index << " " << row.value;
+    }
+}
+
+TEST (ProcessorSpine, SetParameterWritesActiveChannelAndLiveValues)
+{
+    LumidorRM4812AudioProcessor p;
+    p.setParameter (1, 0.3f);
+
+    EXPECT_EQ (p.programs[0].values[0][1].load(), 0.3f);
+    EXPECT_EQ (p.programs[0].values[1][1].load(), 0.0f);
+    EXPECT_EQ (p.liveValues[1].load(), 0.3f);
+    EXPECT_TRUE (p.parametersChanged);
+    EXPECT_FALSE (p.presetChanged);
+    EXPECT_EQ (p.getParameterText (1), "FET");
+}
+
+TEST (ProcessorSpine, ProgramChangeSendsActiveChannelValuesInOrder)
+{
+    LumidorRM4812AudioProcessor p;
+    RecordingListener listener;
+    p.addListener (&listener);
+
+    const float bValues[] = { 0.0f, 1.0f, 1.0f, 0.9f, 0.1f, 0.7f };
+    p.programs[4].activeChannel = 1;
+    for (int i = 0; i < 6; ++i)
+        p.programs[4].values[1][i] = bValues[i];
+
+    p.setCurrentProgram (4);
+
+    ASSERT_EQ (listener.changes.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (listener.changes[(size_t) i].first, i);
+        EXPECT_EQ (listener.changes[(size_t) i].second, bValues[i]);
+        EXPECT_EQ (p.getParameter (i), bValues[i]);
+        EXPECT_EQ (p.liveValues[i].load(), bValues[i]);
+    }
+
+    EXPECT_EQ (p.getCurrentProgram(), 4);
+    EXPECT_TRUE (p.presetChanged && p.parametersChanged && p.channelChanged);
+    p.removeListener (&listener);
+}
+
+TEST (ProcessorSpine, DirectChannelWriteShowsInGetParameterBeforeLiveValues)
+{
+    LumidorRM4812AudioProcessor p;
+    p.programs[0].values[1][3] = 0.8f;
+    p.programs[0].activeChannel = 1;
+
+    EXPECT_EQ (p.getParameter (3), 0.8f);
+    EXPECT_EQ (p.getParameterText (3), "2.00");
+
+    p.setParameterNotifyingHost (3, p.getParameter (3));
+    EXPECT_EQ (p.getParameterText (3), "8.00");
+}
+
+TEST (ProcessorSpine, ProgramNamesFollowTheActivePresetPath)
+{
+    LumidorRM4812AudioProcessor p;
+    clearFlags (p);
+
+    p.setPresetPath (2, 0, "Drums/Punchy Snare.trmp");
+    p.setPresetPath (2, 1, "/somewhere/else/Vocal Leveler.trmp");
+    EXPECT_EQ (p.getProgramName (2), "Punchy Snare");
+
+    p.programs[2].activeChannel = 1;
+    EXPECT_EQ (p.getProgramName (2), "Vocal Leveler");
+
+    EXPECT_TRUE (LumidorRM4812AudioProcessor::getUserPresetFolder().getFullPathName().endsWith ("Music/Audio Music Apps/Talvor/Presets/LumidorRM4812"));
+    EXPECT_TRUE (LumidorRM4812AudioProcessor::getUserPresetFolder().getFullPathName().startsWith (juce::String (::getenv ("HOME"))));
+}
+
+TEST (ProcessorSpine, BusLayouts)
+{
+    LumidorRM4812AudioProcessor p;
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}

@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <string>
+
+// Every test run gets a fresh temporary HOME, so nothing ever touches the
+// user's real Music folder (where the preset folder lives).
+int main (int argc, char** argv)
+{
+    char pattern[] = "/tmp/rm4812-test-home-XXXXXX";
+    if (const char* home = ::mkdtemp (pattern))
+    {
+        ::setenv ("HOME", home, 1);
+        ::unsetenv ("XDG_CONFIG_HOME");
+        ::unsetenv ("XDG_MUSIC_DIR");
+    }
+
+    ::testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const int result = RUN_ALL_TESTS();
+    juce::File (pattern).deleteRecursively();
+    return result;
+}
