@@ -124,3 +124,16 @@ TEST (PluginInVst3Host, HasTwelveInitProgramsThatSwitch)
     plugin->setCurrentProgram (7);
     EXPECT_EQ (plugin->getCurrentProgram(), 7);
 }
+
+TEST (PluginInVst3Host, ReportsCategoryAndVersion)
+{
+    juce::String error;
+    auto plugin = HostFixture::loadVst3 (48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    const auto description = plugin->getPluginDescription();
+    EXPECT_EQ (description.category, "Fx|Dynamics");
+    EXPECT_EQ (description.version, "1.0.1");
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+}
