@@ -440,3 +440,21 @@ TEST (FetModel, FullScaleSquaresAndDcStayFinite)
                 EXPECT_LT (model.getRectifier().getLastIterations (0), OS2FullRectifier::maxIterations);
             }
 }
+
+TEST (FetModel, NonFiniteInputDoesNotStickInTheCircuit)
+{
+    OS2Compressor model;
+    prepare (model, 44100.0f, 1.0f, 0.5f, 1.0f);
+    auto left = sine (512, 1000.0, 44100.0, 0.5), right = left;
+    left[7] = NAN;
+    right[300] = INFINITY;
+    model.process (left.data(), right.data(), 512);
+
+    left = sine (512, 1000.0, 44100.0, 0.5);
+    right = left;
+    model.process (left.data(), right.data(), 512);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_TRUE (isClean (left[i]) && isClean (right[i])) << i;
+    EXPECT_TRUE (std::isfinite (model.getRectifier().getCapVoltage (0)));
+    EXPECT_TRUE (std::isfinite (model.getRectifier().getCapVoltage (1)));
+}

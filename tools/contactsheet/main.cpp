@@ -257,6 +257,16 @@ int main (int argc, char** argv)
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff101012));
 
+    // Each composite also goes to a file of its own, for a closer look.
+    int index = 0;
+    for (auto& [name, image] : composites)
+    {
+        const auto single = out.getSiblingFile (out.getFileNameWithoutExtension() + "_" + juce::String (++index) + ".png");
+        single.deleteFile();
+        juce::FileOutputStream singleStream (single);
+        juce::PNGImageFormat().writeImageToStream (image, singleStream);
+    }
+
     int x = margin;
     for (auto& [name, image] : composites)
     {
