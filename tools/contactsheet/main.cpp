@@ -251,7 +251,7 @@ int main (int argc, char** argv)
     const int panelW = composites.front().second.getWidth();
     const int panelH = composites.front().second.getHeight();
     const int sheetW = juce::jmax (margin + (int) composites.size() * (panelW + margin), 1800);
-    const int sheetH = margin + panelH + 24 + 1000;
+    const int sheetH = margin + panelH + 24 + 3000; // trimmed to what is used
 
     juce::Image sheet (juce::Image::RGB, sheetW, sheetH, true);
     juce::Graphics g (sheet);

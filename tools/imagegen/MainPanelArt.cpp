@@ -373,14 +373,14 @@ void drawBatLever (juce::Graphics& g, juce::Point<float> c, int position)
     const float length = 23.0f;
     const auto tip = c.translated (0.0f, dir * length);
 
-    // Tapered lever from the bushing to the ball tip.
+    // A bat-shaped lever: slim at the bushing, flaring towards a rounded tip.
     juce::Path lever;
-    lever.startNewSubPath (c.x - 3.2f, c.y);
-    lever.lineTo (tip.x - 4.2f, tip.y - dir * 2.0f);
-    lever.lineTo (tip.x + 4.2f, tip.y - dir * 2.0f);
-    lever.lineTo (c.x + 3.2f, c.y);
+    lever.startNewSubPath (c.x - 2.8f, c.y);
+    lever.cubicTo (c.x - 2.6f, c.y + dir * length * 0.5f, tip.x - 4.6f, tip.y - dir * 6.0f, tip.x - 5.0f, tip.y);
+    lever.lineTo (tip.x + 5.0f, tip.y);
+    lever.cubicTo (tip.x + 4.6f, tip.y - dir * 6.0f, c.x + 2.6f, c.y + dir * length * 0.5f, c.x + 2.8f, c.y);
     lever.closeSubPath();
-    lever.addEllipse (juce::Rectangle<float> (6.4f, 6.4f).withCentre (c));
+    lever.addEllipse (juce::Rectangle<float> (5.6f, 5.6f).withCentre (c));
     lever.addEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (tip));
     lever.setUsingNonZeroWinding (true);
 
@@ -392,10 +392,18 @@ void drawBatLever (juce::Graphics& g, juce::Point<float> c, int position)
     grad.addColour (0.55, chromeMid);
     g.setGradientFill (grad);
     g.fillPath (lever);
+
+    // A bright streak along the lever's lit side.
+    juce::Path streak;
+    streak.startNewSubPath (c.x - 1.2f, c.y + dir * 3.0f);
+    streak.lineTo (tip.x - 2.2f, tip.y - dir * 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.strokePath (streak, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.strokePath (lever, juce::PathStrokeType (0.7f));
 
-    // Highlight on the ball tip.
+    // Highlight on the tip.
     g.setColour (juce::Colours::white.withAlpha (0.9f));
     g.fillEllipse (juce::Rectangle<float> (3.0f, 2.2f).withCentre (tip.translated (-1.8f, -1.8f)));
 }
@@ -512,12 +520,40 @@ void drawLogo (juce::Graphics& g, juce::Point<float> centre, float letterHeight,
     text (g, "TALVOR", f, { disc.getRight() + gap, centre.y - letterHeight, textWidth + 20.0f, letterHeight * 2.0f }, ink, juce::Justification::centredLeft);
 }
 
-juce::Image background()
+juce::Image panelBase()
 {
     auto image = canvas (L::width, L::height);
     juce::Graphics g (image);
     drawPanel (g);
     drawTopBar (g);
+    return image;
+}
+
+juce::Image background (const juce::Image& base)
+{
+    // The full picture, with the panel's controls at rest: knobs at their
+    // double-click values, the switch at VCA, the footswitch off.
+    auto image = base.createCopy();
+    juce::Graphics g (image);
+
+    const auto place = [&g] (juce::Rectangle<int> bounds, auto&& draw)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.setOrigin (bounds.getPosition());
+        g.reduceClipRegion (bounds.withZeroOrigin());
+        draw();
+    };
+
+    const auto angleAt = [] (float v) { return L::knobStartAngle + (L::knobEndAngle - L::knobStartAngle) * v; };
+    place (L::comp, [&] { drawKnob (g, angleAt (0.2f)); });
+    place (L::release, [&] { drawKnob (g, angleAt (0.5f)); });
+    place (L::level, [&] { drawKnob (g, angleAt (0.5f)); });
+    place (L::type, [&]
+           {
+               drawHexNut (g, L::switchCentre, 10.5f);
+               drawBatLever (g, L::switchCentre, -1);
+           });
+    place (L::bypass, [&] { drawFootswitch (g, false, false); });
     return image;
 }
 

@@ -39,3 +39,17 @@ execute_process(COMMAND "${RENDER}" --plugin "${PLUGIN}" --out "${OUT_DIR}/x.wav
 if(result EQUAL 0)
     message(FATAL_ERROR "an unknown type was accepted")
 endif()
+
+# A type change while rendering goes through the plug-in's debounce timer on
+# its own message thread: the result starts like the first type's render and
+# ends differently.
+render(sine-vca.wav --signal sine --seconds 1 --type VCA --compressor 0.8)
+render(sine-opto.wav --signal sine --seconds 1 --type Opto --compressor 0.8)
+render(sine-switch.wav --signal sine --seconds 1 --type VCA --compressor 0.8 --switch-to Opto --switch-at 0.5)
+foreach(other sine-vca.wav sine-opto.wav)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT_DIR}/sine-switch.wav" "${OUT_DIR}/${other}"
+        RESULT_VARIABLE differ)
+    if(differ EQUAL 0)
+        message(FATAL_ERROR "the render with a type change equals ${other}")
+    endif()
+endforeach()

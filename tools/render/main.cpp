@@ -64,6 +64,9 @@ const char* const usage =
     "  --level V          output level 0..1 (default 0.5)\n"
     "  --link 0|1         stereo link (default 0)\n"
     "  --on 0|1           compressor on (default 1)\n"
+    "  --switch-to T      change the type to T while rendering, at:\n"
+    "  --switch-at S      seconds into the render (default 1); the plug-in\n"
+    "                     switches after its debounce, with a crossfade\n"
     "Writes 32-bit float WAV; prints a summary; exit code 1 when the output\n"
     "holds NaN, Inf or subnormal samples, 2 on usage or file errors.\n";
 
@@ -152,7 +155,8 @@ int main (int argc, char* argv[])
         return 2;
     }
     static const juce::StringArray known { "--out", "--plugin", "--in", "--signal", "--seconds", "--rate", "--block",
-                                           "--type", "--compressor", "--release", "--level", "--link", "--on" };
+                                           "--type", "--compressor", "--release", "--level", "--link", "--on",
+                                           "--switch-to", "--switch-at" };
     for (const auto& key : args.values.getAllKeys())
         if (! known.contains (key))
             return fail ("unknown option " + key);
@@ -181,6 +185,19 @@ int main (int argc, char* argv[])
         if (text != "0" && text != "1")
             return fail (juce::String (option) + " must be 0 or 1");
         settings.values[index] = text == "1" ? 1.0f : 0.0f;
+    }
+
+    int switchType = -1;
+    double switchAt = 1.0;
+    if (args.containsOption ("--switch-to"))
+    {
+        switchType = typeIndexFrom (args.getValueForOption ("--switch-to"));
+        if (switchType < 0)
+            return fail ("--switch-to must be VCA, FET or Opto");
+        if (args.containsOption ("--switch-at"))
+            switchAt = args.getValueForOption ("--switch-at").getDoubleValue();
+        if (! (switchAt >= 0.0))
+            return fail ("--switch-at must be a time in seconds");
     }
 
     const int block = args.containsOption ("--block") ? args.getValueForOption ("--block").getIntValue() : 512;
@@ -265,15 +282,34 @@ int main (int argc, char* argv[])
     juce::AudioBuffer<float> work (2, block);
     juce::MidiBuffer midi;
 
+    const int switchSample = switchType >= 0 ? (int) (switchAt * rate) : -1;
+    bool switchSent = false;
+
     for (int start = 0; start < length; start += block)
     {
         const int n = juce::jmin (block, length - start);
+        if (switchSample >= 0 && ! switchSent && start + n > switchSample)
+        {
+            Settings switched = settings;
+            switched.values[1] = (float) switchType * 0.5f;
+            if (! applySettings (*plugin, switched, error))
+                return fail (error);
+        }
         work.setSize (2, n, false, false, true);
         for (int ch = 0; ch < 2; ++ch)
             work.copyFrom (ch, 0, input, ch, start, n);
         plugin->processBlock (work, midi);
         for (int ch = 0; ch < 2; ++ch)
             output.copyFrom (ch, start, work, ch, 0, n);
+
+        if (switchSample >= 0 && ! switchSent && start + n > switchSample)
+        {
+            // The new type reached the plug-in with this block; its debounce
+            // timer runs on the plug-in's message thread in real time, so the
+            // render waits as a real-time host's audio would move on.
+            switchSent = true;
+            juce::Thread::sleep (150);
+        }
     }
     plugin->releaseResources();
     plugin.reset();
