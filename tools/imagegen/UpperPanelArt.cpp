@@ -18,7 +18,7 @@ juce::Image twoFrames (const juce::Image& bg, juce::Rectangle<int> bounds, int f
     const auto base = crop (bg, bounds, frameWidth, frameHeight);
     std::vector<juce::Image> frames;
 
-    for (bool second : { false, true })
+    for (bool second : {false, true})
     {
         auto frame = base.createCopy();
         juce::Graphics g (frame);
@@ -49,8 +49,7 @@ juce::Image fileButton (const juce::Image& bg)
                       {
                           const auto cap = r.reduced (1.5f, 1.5f).translated (0.0f, pressed ? 0.5f : 0.0f);
                           buttonCap (g, cap, 4.0f, pressed);
-                          printedText (g, "FILE", font (11.0f, true, 1.0f, 0.14f), cap.translated (0.0f, -0.5f), captionFor (pressed));
-                      });
+                          printedText (g, "FILE", font (11.0f, true, 1.0f, 0.14f), cap.translated (0.0f, -0.5f), captionFor (pressed)); });
 }
 
 juce::Image arrowButton (const juce::Image& bg, bool pointsRight)
@@ -63,8 +62,7 @@ juce::Image arrowButton (const juce::Image& bg, bool pointsRight)
                           g.setColour (juce::Colours::black.withAlpha (0.5f));
                           g.fillPath (tri, juce::AffineTransform::translation (0.0f, -1.0f));
                           g.setColour (captionFor (pressed));
-                          g.fillPath (tri);
-                      });
+                          g.fillPath (tri); });
 }
 
 juce::Image abSlide (const juce::Image& bg)
@@ -104,8 +102,7 @@ juce::Image abSlide (const juce::Image& bg)
                           }
 
                           g.setColour (juce::Colours::black.withAlpha (0.7f));
-                          g.strokePath (knobPath, juce::PathStrokeType (0.8f));
-                      });
+                          g.strokePath (knobPath, juce::PathStrokeType (0.8f)); });
 }
 
 juce::Image copyButton (const juce::Image& bg, bool aToB)
@@ -119,8 +116,7 @@ juce::Image copyButton (const juce::Image& bg, bool aToB)
                           printedText (g, aToB ? "A" : "B", letters, { c.x - 27.0f, cap.getY(), 18.0f, cap.getHeight() }, captionFor (pressed));
                           printedText (g, aToB ? "B" : "A", letters, { c.x + 9.0f, cap.getY(), 18.0f, cap.getHeight() }, captionFor (pressed));
                           g.setColour (pressed ? Palette::orange.darker (0.4f) : Palette::orange);
-                          g.fillPath (triangle (c, 8.0f, true));
-                      });
+                          g.fillPath (triangle (c, 8.0f, true)); });
 }
 
 juce::Image linkButton (const juce::Image& bg)
@@ -144,7 +140,6 @@ juce::Image linkButton (const juce::Image& bg)
                           g.setColour (juce::Colours::black.withAlpha (0.7f));
                           g.drawEllipse (lens, 0.7f);
 
-                          printedText (g, "LINK", font (10.0f, true, 1.0f, 0.12f), { led.x + 6.0f, cap.getY(), cap.getRight() - led.x - 9.0f, cap.getHeight() - 0.5f }, Palette::caption);
-                      });
+                          printedText (g, "LINK", font (10.0f, true, 1.0f, 0.12f), { led.x + 6.0f, cap.getY(), cap.getRight() - led.x - 9.0f, cap.getHeight() - 0.5f }, Palette::caption); });
 }
 } // namespace UpperPanelArt
