@@ -314,6 +314,19 @@ void drawKnob (juce::Graphics& g, float angle)
     g.strokePath (pointer, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+/** Draws into a control's bounds as if they were the whole frame. */
+struct DrawingAt
+{
+    DrawingAt (juce::Graphics& g, juce::Rectangle<int> bounds)
+        : save (g)
+    {
+        g.setOrigin (bounds.getPosition());
+        g.reduceClipRegion (bounds.withZeroOrigin());
+    }
+
+    juce::Graphics::ScopedSaveState save;
+};
+
 juce::Image frameOf (const juce::Image& bg, juce::Rectangle<int> bounds)
 {
     return crop (bg, bounds, bounds.getWidth(), bounds.getHeight());
@@ -533,28 +546,29 @@ juce::Image background (const juce::Image& base)
     auto image = base.createCopy();
     juce::Graphics g (image);
 
-    const auto place = [&g] (juce::Rectangle<int> bounds, auto&& draw)
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        g.setOrigin (bounds.getPosition());
-        g.reduceClipRegion (bounds.withZeroOrigin());
-        draw();
-    };
-
     const auto angleAt = [] (float v)
     { return L::knobStartAngle + (L::knobEndAngle - L::knobStartAngle) * v; };
-    place (L::comp, [&]
-           { drawKnob (g, angleAt (0.2f)); });
-    place (L::release, [&]
-           { drawKnob (g, angleAt (0.5f)); });
-    place (L::level, [&]
-           { drawKnob (g, angleAt (0.5f)); });
-    place (L::type, [&]
-           {
-               drawHexNut (g, L::switchCentre, 10.5f);
-               drawBatLever (g, L::switchCentre, -1); });
-    place (L::bypass, [&]
-           { drawFootswitch (g, false, false); });
+    {
+        DrawingAt at (g, L::comp);
+        drawKnob (g, angleAt (0.2f));
+    }
+    {
+        DrawingAt at (g, L::release);
+        drawKnob (g, angleAt (0.5f));
+    }
+    {
+        DrawingAt at (g, L::level);
+        drawKnob (g, angleAt (0.5f));
+    }
+    {
+        DrawingAt at (g, L::type);
+        drawHexNut (g, L::switchCentre, 10.5f);
+        drawBatLever (g, L::switchCentre, -1);
+    }
+    {
+        DrawingAt at (g, L::bypass);
+        drawFootswitch (g, false, false);
+    }
     return image;
 }
 
