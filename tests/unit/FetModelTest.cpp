@@ -440,3 +440,55 @@ TEST (FetModel, FullScaleSquaresAndDcStayFinite)
                 EXPECT_LT (model.getRectifier().getLastIterations (0), OS2FullRectifier::maxIterations);
             }
 }
+
+TEST (FetModel, NonFiniteInputDoesNotStickInTheCircuit)
+{
+    OS2Compressor model;
+    prepare (model, 44100.0f, 1.0f, 0.5f, 1.0f);
+    auto left = sine (512, 1000.0, 44100.0, 0.5), right = left;
+    left[7] = NAN;
+    right[300] = INFINITY;
+    model.process (left.data(), right.data(), 512);
+
+    left = sine (512, 1000.0, 44100.0, 0.5);
+    right = left;
+    model.process (left.data(), right.data(), 512);
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_TRUE (isClean (left[i]) && isClean (right[i])) << i;
+    EXPECT_TRUE (std::isfinite (model.getRectifier().getCapVoltage (0)));
+    EXPECT_TRUE (std::isfinite (model.getRectifier().getCapVoltage (1)));
+}
+
+TEST (FetModel, LinkedStereoRenderMatchesItsRecordedSummary)
+{
+    // Guards the circuit against unintended changes (optimisations included):
+    // per 1/8 s, the RMS of both outputs for a chirp in bursts on the left
+    // and a steady tone on the right, linked, at 48000 Hz.
+    const double expected[8][2] = {{0.0439180495, 0.279161849}, {0.362943906, 0.136096373}, {0.0368641749, 0.220106393}, {0.353112882, 0.132391882}, {0.0370823269, 0.220110418}, {0.353100806, 0.132385607}, {0.0373741573, 0.22010708}, {0.353085471, 0.132380849}};
+
+    OS2Compressor model;
+    model.setSampleRate (48000.0f);
+    model.setExpectedSampleFrame (256);
+    model.reset();
+    const float values[] = {1.0f, 1.0f, 0.6f, 0.3f, 0.7f};
+    for (int i = 0; i < 5; ++i)
+        model.setParameter (i, values[i]);
+    model.forceCalcParams();
+
+    std::vector<float> left (48000), right (48000);
+    for (int i = 0; i < 48000; ++i)
+    {
+        const double t = i / 48000.0;
+        const double envelope = (i / 6000) % 2 != 0 ? 0.8 : 0.05;
+        left[(size_t) i] = (float) (envelope * std::sin (2.0 * M_PI * (100.0 + 2000.0 * t) * t));
+        right[(size_t) i] = (float) (0.3 * std::sin (2.0 * M_PI * 330.0 * t));
+    }
+    for (int start = 0; start < 48000; start += 256)
+        model.process (left.data() + start, right.data() + start, std::min (256, 48000 - start));
+
+    for (size_t chunk = 0; chunk < 8; ++chunk)
+    {
+        EXPECT_NEAR (rms (left, chunk * 6000, chunk * 6000 + 6000), expected[chunk][0], expected[chunk][0] * 1e-5) << chunk;
+        EXPECT_NEAR (rms (right, chunk * 6000, chunk * 6000 + 6000), expected[chunk][1], expected[chunk][1] * 1e-5) << chunk;
+    }
+}

@@ -251,11 +251,21 @@ int main (int argc, char** argv)
     const int panelW = composites.front().second.getWidth();
     const int panelH = composites.front().second.getHeight();
     const int sheetW = juce::jmax (margin + (int) composites.size() * (panelW + margin), 1800);
-    const int sheetH = margin + panelH + 24 + 1000;
+    const int sheetH = margin + panelH + 24 + 3000; // trimmed to what is used
 
     juce::Image sheet (juce::Image::RGB, sheetW, sheetH, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff101012));
+
+    // Each composite also goes to a file of its own, for a closer look.
+    int index = 0;
+    for (auto& [name, image] : composites)
+    {
+        const auto single = out.getSiblingFile (out.getFileNameWithoutExtension() + "_" + juce::String (++index) + ".png");
+        single.deleteFile();
+        juce::FileOutputStream singleStream (single);
+        juce::PNGImageFormat().writeImageToStream (image, singleStream);
+    }
 
     int x = margin;
     for (auto& [name, image] : composites)

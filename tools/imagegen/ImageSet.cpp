@@ -12,10 +12,11 @@ namespace ImageSet
 std::vector<Picture> renderAll()
 {
     namespace L = PanelLayout;
-    const auto bg = MainPanelArt::background();
+    // Controls are cut from the bare panel; the background shows them at rest.
+    const auto bg = MainPanelArt::panelBase();
 
     return {
-        { "main", "background.png", bg },
+        { "main", "background.png", MainPanelArt::background (bg) },
         { "main", "about.png", MainPanelArt::about() },
         { "main", "bypass.png", MainPanelArt::footswitchStrip (bg) },
         { "main", "comp.png", MainPanelArt::knobStrip (bg, L::comp) },

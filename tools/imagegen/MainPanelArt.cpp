@@ -167,11 +167,38 @@ void drawLettering (juce::Graphics& g)
     text (g, "THREE-CIRCUIT COMPRESSOR", font (6.5f, true, 1.0f, 0.1f), { r.getX() + 3.0f, r.getY() + 51.0f, 200.0f, 5.0f }, Palette::print.withAlpha (0.75f), juce::Justification::centredLeft);
 }
 
+void drawScrew (juce::Graphics& g, juce::Point<float> c, float slotAngle)
+{
+    juce::Path head;
+    head.addEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre (c));
+
+    // Countersink: a dark ring pressed into the paint, lit on its lower edge.
+    g.setColour (juce::Colours::white.withAlpha (0.5f));
+    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (c.translated (0.0f, 0.7f)));
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (c));
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff4f4f1), c.x - 3.0f, c.y - 3.5f, juce::Colour (0xff76777a), c.x + 3.0f, c.y + 4.0f, false));
+    g.fillPath (head);
+    g.setColour (juce::Colours::black.withAlpha (0.45f));
+    g.strokePath (head, juce::PathStrokeType (0.6f));
+
+    // Cross recess.
+    for (float a : { slotAngle, slotAngle + pi * 0.5f })
+    {
+        const auto d = juce::Point<float> (std::cos (a), std::sin (a)) * 3.0f;
+        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.drawLine ({ c - d + juce::Point<float> (0.0f, 0.6f), c + d + juce::Point<float> (0.0f, 0.6f) }, 1.1f);
+        g.setColour (juce::Colour (0xff2b2b2d));
+        g.drawLine ({ c - d, c + d }, 1.1f);
+    }
+}
+
 void drawChevrons (juce::Graphics& g)
 {
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 5; ++i)
     {
-        const float y = 106.0f + (float) i * 30.0f;
+        const float y = 122.0f + (float) i * 28.0f;
         juce::Path chevron;
         chevron.startNewSubPath (309.0f, y);
         chevron.lineTo (318.0f, y + 8.0f);
@@ -189,7 +216,7 @@ void drawFootswitchPrint (juce::Graphics& g)
     const auto b = L::bypass.toFloat();
     // Printed ring around the footswitch and the LED caption.
     g.setColour (Palette::print.withAlpha (0.3f));
-    g.drawEllipse (juce::Rectangle<float> (78.0f, 78.0f).withCentre ({ b.getCentreX(), b.getY() + 62.0f }), 1.0f);
+    g.drawEllipse (juce::Rectangle<float> (72.0f, 72.0f).withCentre ({ b.getCentreX(), b.getY() + 62.0f }), 1.0f);
     printedText (g, "ON", font (8.0f, true, 1.0f, 0.15f), { b.getCentreX() + 12.0f, b.getY() + 13.0f, 20.0f, 7.0f }, Palette::print, juce::Justification::centredLeft);
 }
 
@@ -214,8 +241,13 @@ void drawPanel (juce::Graphics& g)
     g.fillRect ((float) L::width - 1.0f, panel.getY(), 1.0f, panel.getHeight());
     g.fillRect (0.0f, (float) L::height - 1.0f, (float) L::width, 1.0f);
 
-    drawOrangeBand (g);
     drawChevrons (g);
+    drawOrangeBand (g);
+
+    drawScrew (g, { 9.0f, 104.0f }, 0.35f);
+    drawScrew (g, { 316.0f, 104.0f }, 1.1f);
+    drawScrew (g, { 9.0f, 445.0f }, 0.8f);
+    drawScrew (g, { 316.0f, 445.0f }, 0.15f);
     drawKnobPrint (g, L::comp, "COMP");
     drawKnobPrint (g, L::release, "RELEASE");
     drawKnobPrint (g, L::level, "LEVEL");
@@ -341,14 +373,14 @@ void drawBatLever (juce::Graphics& g, juce::Point<float> c, int position)
     const float length = 23.0f;
     const auto tip = c.translated (0.0f, dir * length);
 
-    // Tapered lever from the bushing to the ball tip.
+    // A bat-shaped lever: slim at the bushing, flaring towards a rounded tip.
     juce::Path lever;
-    lever.startNewSubPath (c.x - 3.2f, c.y);
-    lever.lineTo (tip.x - 4.2f, tip.y - dir * 2.0f);
-    lever.lineTo (tip.x + 4.2f, tip.y - dir * 2.0f);
-    lever.lineTo (c.x + 3.2f, c.y);
+    lever.startNewSubPath (c.x - 2.8f, c.y);
+    lever.cubicTo (c.x - 2.6f, c.y + dir * length * 0.5f, tip.x - 4.6f, tip.y - dir * 6.0f, tip.x - 5.0f, tip.y);
+    lever.lineTo (tip.x + 5.0f, tip.y);
+    lever.cubicTo (tip.x + 4.6f, tip.y - dir * 6.0f, c.x + 2.6f, c.y + dir * length * 0.5f, c.x + 2.8f, c.y);
     lever.closeSubPath();
-    lever.addEllipse (juce::Rectangle<float> (6.4f, 6.4f).withCentre (c));
+    lever.addEllipse (juce::Rectangle<float> (5.6f, 5.6f).withCentre (c));
     lever.addEllipse (juce::Rectangle<float> (10.0f, 10.0f).withCentre (tip));
     lever.setUsingNonZeroWinding (true);
 
@@ -360,10 +392,18 @@ void drawBatLever (juce::Graphics& g, juce::Point<float> c, int position)
     grad.addColour (0.55, chromeMid);
     g.setGradientFill (grad);
     g.fillPath (lever);
+
+    // A bright streak along the lever's lit side.
+    juce::Path streak;
+    streak.startNewSubPath (c.x - 1.2f, c.y + dir * 3.0f);
+    streak.lineTo (tip.x - 2.2f, tip.y - dir * 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.strokePath (streak, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
     g.setColour (juce::Colours::black.withAlpha (0.45f));
     g.strokePath (lever, juce::PathStrokeType (0.7f));
 
-    // Highlight on the ball tip.
+    // Highlight on the tip.
     g.setColour (juce::Colours::white.withAlpha (0.9f));
     g.fillEllipse (juce::Rectangle<float> (3.0f, 2.2f).withCentre (tip.translated (-1.8f, -1.8f)));
 }
@@ -480,12 +520,40 @@ void drawLogo (juce::Graphics& g, juce::Point<float> centre, float letterHeight,
     text (g, "TALVOR", f, { disc.getRight() + gap, centre.y - letterHeight, textWidth + 20.0f, letterHeight * 2.0f }, ink, juce::Justification::centredLeft);
 }
 
-juce::Image background()
+juce::Image panelBase()
 {
     auto image = canvas (L::width, L::height);
     juce::Graphics g (image);
     drawPanel (g);
     drawTopBar (g);
+    return image;
+}
+
+juce::Image background (const juce::Image& base)
+{
+    // The full picture, with the panel's controls at rest: knobs at their
+    // double-click values, the switch at VCA, the footswitch off.
+    auto image = base.createCopy();
+    juce::Graphics g (image);
+
+    const auto place = [&g] (juce::Rectangle<int> bounds, auto&& draw)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.setOrigin (bounds.getPosition());
+        g.reduceClipRegion (bounds.withZeroOrigin());
+        draw();
+    };
+
+    const auto angleAt = [] (float v) { return L::knobStartAngle + (L::knobEndAngle - L::knobStartAngle) * v; };
+    place (L::comp, [&] { drawKnob (g, angleAt (0.2f)); });
+    place (L::release, [&] { drawKnob (g, angleAt (0.5f)); });
+    place (L::level, [&] { drawKnob (g, angleAt (0.5f)); });
+    place (L::type, [&]
+           {
+               drawHexNut (g, L::switchCentre, 10.5f);
+               drawBatLever (g, L::switchCentre, -1);
+           });
+    place (L::bypass, [&] { drawFootswitch (g, false, false); });
     return image;
 }
 
