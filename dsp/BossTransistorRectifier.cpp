@@ -26,8 +26,6 @@ constexpr double inputOffset = 2.75; // bias of the transistor stage's base, V
 constexpr double stepTolerance = 1e-8;
 constexpr int maxIterations = 32;
 
-// False for NaN and both infinities (cheaper than std::isfinite and kept
-// intact because the build never relaxes IEEE semantics).
 // The sustain glide keeps about the same duration at every rate: its length
 // doubles with each rate octave, as the model's other ramps do, but 16 times shorter.
 int sustainGlideLength (float rate) noexcept
@@ -39,11 +37,6 @@ int sustainGlideLength (float rate) noexcept
     if (rate < 136000.0f)
         return 256;
     return 512;
-}
-
-inline bool isFiniteValue (double x) noexcept
-{
-    return x - x == 0.0;
 }
 
 // Two channels side by side in one register where the target has one (the
@@ -62,6 +55,7 @@ inline double select (bool m, double a, double b) noexcept { return m ? a : b; }
 inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept { return m ? a : b; }
 inline double absolute (double x) noexcept { return std::fabs (x); }
 inline Double2 absolute (Double2 x) noexcept { return x < 0.0 ? -x : x; }
+// False for NaN and both infinities; kept intact because the build never relaxes IEEE semantics.
 inline bool finiteLanes (double x) noexcept { return x - x == 0.0; }
 inline Mask2 finiteLanes (Double2 x) noexcept { return x - x == 0.0; }
 inline void countIteration (bool m, int* count, int iteration) noexcept
@@ -142,6 +136,45 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
                                   absolute (d3) <= stepTolerance);
         active = butNot (apply, converged);
     }
+}
+inline double cubeRootLaw (bool active, double x) noexcept
+{
+    return active ? std::pow (x, cubeRootExponent) : 0.0;
+}
+
+inline Double2 cubeRootLaw (Mask2 active, Double2 x) noexcept
+{
+    return Double2 { active[0] != 0 ? std::pow (x[0], cubeRootExponent) : 0.0,
+                     active[1] != 0 ? std::pow (x[1], cubeRootExponent) : 0.0 };
+}
+
+/** Newton's method on g(i) - i with g(i) = (Ij E(vH - Rs i))^p, from the
+    previous control current. A lane stops when its step is within the
+    tolerance, after 32 iterations, or when the new value is not finite (an
+    overflowing exponential): it then keeps its last finite value. */
+template <typename V, typename M>
+inline V solveControl (double rs, V vH, V i, M active, int* iterations) noexcept
+{
+    const double exponentTimesRs = cubeRootExponent * rs;
+
+    for (int iteration = 1; iteration <= maxIterations && anyLane (active); ++iteration)
+    {
+        countIteration (active, iterations, iteration);
+
+        V e = (vH - rs * i) * 0.009765625 + 1.0;
+        for (int square = 0; square < 12; ++square)
+            e = e * e;
+
+        const V g = cubeRootLaw (active, e * junctionConstant);
+        const V d = (g - i) / (exponentTimesRs * g * -40.0 + -1.0);
+        const V next = i - d;
+
+        const M apply = both (active, finiteLanes (next));
+        i = select (apply, next, i);
+        active = butNot (apply, absolute (d) <= stepTolerance);
+    }
+
+    return i;
 }
 } // namespace
 
@@ -315,7 +348,9 @@ void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
     lastNodeIterations = iterations;
     s = { b, c, vB, vC, vH };
 
-    const double current = solveControlCurrent (vH, state.controlCurrentLeft);
+    iterations = 0;
+    const double current = solveControl ((double) sustainCurrent, vH, state.controlCurrentLeft, true, &iterations);
+    lastControlIterations = iterations;
     state.right = state.left;
     state.controlCurrentLeft = current;
     state.controlCurrentRight = current;
@@ -334,44 +369,19 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     const Double2 driveB { bLeft - l.bPrevious, bRight - r.bPrevious };
     const Double2 driveC { cLeft - l.cPrevious, cRight - r.cPrevious };
     Double2 vB = vB0, vC = vC0, vH = vH0;
-    Mask2 active = { -1, -1 }; // both lanes solving
+    const Mask2 bothLanes = { -1, -1 };
     int iterations[2] = { 0, 0 };
-    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, active, iterations);
+    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, iterations);
     lastNodeIterations = iterations[1];
     l = { bLeft, cLeft, vB[0], vC[0], vH[0] };
     r = { bRight, cRight, vB[1], vC[1], vH[1] };
 
-    state.controlCurrentLeft = solveControlCurrent (vH[0], state.controlCurrentLeft);
-    state.controlCurrentRight = solveControlCurrent (vH[1], state.controlCurrentRight);
+    const Double2 previous { state.controlCurrentLeft, state.controlCurrentRight };
+    iterations[0] = iterations[1] = 0;
+    const Double2 current = solveControl ((double) sustainCurrent, vH, previous, bothLanes, iterations);
+    lastControlIterations = iterations[1];
+    state.controlCurrentLeft = current[0];
+    state.controlCurrentRight = current[1];
     bLeft = state.controlCurrentLeft;
     bRight = state.controlCurrentRight;
-}
-
-double BossTransistorRectifier::solveControlCurrent (double vH, double previous) noexcept
-{
-    // i = (Ij E(vH - Rs i))^p by Newton's method on g(i) - i.
-    const double rs = (double) sustainCurrent;
-    const double exponentTimesRs = cubeRootExponent * rs;
-    double i = previous;
-    int iterations = 0;
-
-    while (iterations < maxIterations)
-    {
-        ++iterations;
-
-        const double g = std::pow (BossTransistorRectifier::fastExp (vH - rs * i) * junctionConstant, cubeRootExponent);
-        const double d = (g - i) / (exponentTimesRs * g * -40.0 + -1.0);
-        const double next = i - d;
-
-        // An overflowing exponential: keep the last finite value.
-        if (! isFiniteValue (next))
-            break;
-
-        i = next;
-        if (std::fabs (d) <= stepTolerance)
-            break;
-    }
-
-    lastControlIterations = iterations;
-    return i;
 }

@@ -18,8 +18,11 @@ struct Expected
     bool alpha;
 };
 
-#define RM4812_PICTURE(ns, n, w, h, f, a) \
-    Expected { #n "_png", ns::n##_png, ns::n##_pngSize, w, h, f, a }
+#define RM4812_PICTURE(ns, n, w, h, f, a)                   \
+    Expected                                                \
+    {                                                       \
+#n "_png", ns::n##_png, ns::n##_pngSize, w, h, f, a \
+    }
 
 // Sizes, formats and frame counts the window's code relies on.
 const Expected expectedPictures[] = {
@@ -152,14 +155,14 @@ TEST (CompiledImages, TransparencyWhereTheWindowNeedsIt)
 
     // Overlays are clear except for their content: the captions in rows 22 to 36,
     // the icons around (163, 133).
-    for (const char* name : { "browser_textonly_save_as_png", "browser_textonly_load_png" })
+    for (const char* name : {"browser_textonly_save_as_png", "browser_textonly_load_png"})
     {
         const auto overlay = decode (picture (name));
         for (int y = 0; y < overlay.getHeight(); ++y)
             EXPECT_EQ (alphaRowRange (overlay, y, 0, overlay.getWidth(), true) > 0, y >= 22 && y <= 36) << name << " row " << y;
     }
 
-    for (const char* name : { "icononly_asterix_png", "icononly_smile_png", "icononly_frown_png" })
+    for (const char* name : {"icononly_asterix_png", "icononly_smile_png", "icononly_frown_png"})
     {
         const auto overlay = decode (picture (name));
         EXPECT_EQ (overlay.getPixelAt (163, 133).getAlpha(), 255) << name;

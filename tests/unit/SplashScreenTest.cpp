@@ -30,8 +30,8 @@ struct EditorStandIn
     }
 
     juce::Component editor;
-    juce::TextButton control { "control" };
-    TalvorSplashScreen panel { "aboutContainer_" };
+    juce::TextButton control{"control"};
+    TalvorSplashScreen panel{"aboutContainer_"};
 };
 } // namespace
 
@@ -107,7 +107,7 @@ TEST (TalvorSplashScreen, PressOnTheVersionLineGoesToTheLabel)
 
     // The label takes its own presses, so the panel stays up.
     EXPECT_EQ (s.panel.getComponentAt (juce::Point<int> (160, 120)), label);
-    label->mouseDown (mouseAt (*label, { 10.0f, 8.0f }));
+    label->mouseDown (mouseAt (*label, {10.0f, 8.0f}));
     EXPECT_TRUE (s.panel.isVisible());
     EXPECT_TRUE (s.panel.isCurrentlyModal());
     s.panel.hide();
@@ -120,7 +120,7 @@ TEST (TalvorSplashScreen, PaintStretchesThePictureOverTheBounds)
 
     TalvorSplashScreen panel ("aboutContainer_");
     const auto natural = paintOf (panel);
-    for (auto p : { juce::Point<int> (0, 0), juce::Point<int> (162, 200), juce::Point<int> (320, 410) })
+    for (auto p : {juce::Point<int> (0, 0), juce::Point<int> (162, 200), juce::Point<int> (320, 410)})
         EXPECT_EQ (natural.getPixelAt (p.x, p.y).getARGB(), about.getPixelAt (p.x, p.y).getARGB()) << p.toString();
 
     // Twice the size: the margins stay clear, the middle is the picture's middle.

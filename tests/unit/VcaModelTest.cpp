@@ -1,6 +1,7 @@
 #include "dsp/BossCompressor.h"
 #include "dsp/BossPreVCAFilter.h"
 #include "dsp/BossVCA.h"
+#include "plugin/LumidorRM4812AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -403,7 +404,46 @@ TEST (BossCompressor, StaysFiniteForFullScaleSquaresAndDc)
                 }
                 for (int ch = 0; ch < 2; ++ch)
                     EXPECT_TRUE (std::isfinite (stereo.getControl (ch)) && stereo.getControl (ch) > 0.0) << c.label;
+                if (link > 0.0f)
+                    EXPECT_EQ (stereo.getControl (0), stereo.getControl (1)) << c.label;
             }
         }
     }
+}
+
+TEST (BossCompressor, ProcessorPlaysTheCircuitForTheVcaType)
+{
+    // The processor's default type is "VCA"; host parameter 3 ("compressor") drives
+    // "Sustain". A 1 kHz tone steps from -40 to -6 dBFS; the result is how many dB of
+    // the 34 dB step reach the output.
+    auto levelRise = [] (float compressor)
+    {
+        LumidorRM4812AudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        p.setParameter (3, compressor);
+        auto tone = sine (2 * 44100, 1000.0, std::pow (10.0, -40.0 / 20.0));
+        for (size_t n = 44100; n < tone.size(); ++n)
+            tone[n] *= (float) std::pow (10.0, 34.0 / 20.0);
+
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start + 512 <= tone.size(); start += 512)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                std::copy (tone.begin() + (long) start, tone.begin() + (long) start + 512, buffer.getWritePointer (ch));
+            p.processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        for (float s : out)
+            EXPECT_TRUE (std::isfinite (s));
+
+        const size_t end = out.size();
+        return 20.0 * std::log10 (rms (out, end - 8820, end) / rms (out, 44100 - 8820, 44100));
+    };
+
+    const double gentle = levelRise (0.0f);
+    const double hard = levelRise (1.0f);
+    EXPECT_LT (gentle, 30.0);
+    EXPECT_LT (hard, gentle - 15.0);
 }

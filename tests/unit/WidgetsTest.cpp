@@ -33,15 +33,15 @@ TEST (TalvorKnob, ShowsTheCeilingFrameOfItsValue)
         int frame;
     };
     const Case cases[] = {
-        { 0.0, 0 },
-        { 1.0e-9, 1 }, // anything above the minimum leaves frame 0
-        { 0.005, 1 },
-        { 0.01, 1 },
-        { 0.2, 20 },
-        { (double) 0.2f, 21 }, // single-precision 0.2 is a hair above 0.2
-        { 0.5, 50 },
-        { 0.995, 100 },
-        { 1.0, 100 },
+        {0.0, 0},
+        {1.0e-9, 1}, // anything above the minimum leaves frame 0
+        {0.005, 1},
+        {0.01, 1},
+        {0.2, 20},
+        {(double) 0.2f, 21}, // single-precision 0.2 is a hair above 0.2
+        {0.5, 50},
+        {0.995, 100},
+        {1.0, 100},
     };
 
     for (const auto& c : cases)
@@ -70,7 +70,7 @@ TEST (TalvorKnob, StretchesTheFrameOverAnyComponentSize)
     knob.setValue (0.5, juce::dontSendNotification);
 
     const auto painted = paintOf (knob);
-    for (auto p : { juce::Point<int> (1, 1), juce::Point<int> (128, 1), juce::Point<int> (65, 20), juce::Point<int> (128, 38) })
+    for (auto p : {juce::Point<int> (1, 1), juce::Point<int> (128, 1), juce::Point<int> (65, 20), juce::Point<int> (128, 38)})
         EXPECT_EQ (frameAt (painted, p.x, p.y), 50) << p.toString();
 }
 
@@ -117,7 +117,7 @@ TEST (TalvorVerticalSwitch2, SetImageStepsOncePerFrame)
         double snapped;
         int frame;
     };
-    const Case cases[] = { { 0.0, 0.0, 0 }, { 0.2, 0.0, 0 }, { 0.3, 0.5, 1 }, { 0.5, 0.5, 1 }, { 0.8, 1.0, 2 }, { 1.0, 1.0, 2 } };
+    const Case cases[] = {{0.0, 0.0, 0}, {0.2, 0.0, 0}, {0.3, 0.5, 1}, {0.5, 0.5, 1}, {0.8, 1.0, 2}, {1.0, 1.0, 2}};
 
     for (const auto& c : cases)
     {
@@ -169,7 +169,7 @@ struct TypeSwitch
         return sw.getValue();
     }
 
-    TalvorVerticalSwitch2 sw { "typeKnob_" };
+    TalvorVerticalSwitch2 sw{"typeKnob_"};
     juce::Rectangle<int> track;
 };
 } // namespace
@@ -185,14 +185,14 @@ TEST (TalvorVerticalSwitch2, ClickPositionMapsOverTheUpperHalfOfTheTrack)
         double value;
     };
     const Case cases[] = {
-        { 0.0, 0.0 },   // top of the track: minimum
-        { 0.1, 0.0 },   // 0.2 snaps down
-        { 0.2, 0.5 },   // 0.4 snaps up
-        { 0.25, 0.5 },  // halfway between top and middle
-        { 0.45, 1.0 },  // 0.9 snaps up
-        { 0.5, 1.0 },   // middle reaches the maximum
-        { 0.75, 1.0 },  // below the middle stays at the maximum
-        { 1.0, 1.0 },
+        {0.0, 0.0},  // top of the track: minimum
+        {0.1, 0.0},  // 0.2 snaps down
+        {0.2, 0.5},  // 0.4 snaps up
+        {0.25, 0.5}, // halfway between top and middle
+        {0.45, 1.0}, // 0.9 snaps up
+        {0.5, 1.0},  // middle reaches the maximum
+        {0.75, 1.0}, // below the middle stays at the maximum
+        {1.0, 1.0},
     };
 
     for (const auto& c : cases)
@@ -207,7 +207,7 @@ TEST (TalvorVerticalSwitch2, ValueToProportionInvertsProportionToValue)
     TypeSwitch t;
     t.sw.setRange (0.0, 1.0, 0.0); // continuous, so the round trip is not snapped
 
-    for (double p : { 0.5, 0.55, 0.625, 0.75, 0.9, 0.99, 1.0 })
+    for (double p : {0.5, 0.55, 0.625, 0.75, 0.9, 0.99, 1.0})
     {
         const double v = t.sw.proportionOfLengthToValue (p);
         EXPECT_NEAR (v, 2.0 * (1.0 - p), 1e-12) << "p " << p;
@@ -239,7 +239,8 @@ enum class Mouse
 
 juce::Button::ButtonState stateOf (Mouse m)
 {
-    return m == Mouse::none ? juce::Button::buttonNormal : m == Mouse::over ? juce::Button::buttonOver : juce::Button::buttonDown;
+    return m == Mouse::none ? juce::Button::buttonNormal : m == Mouse::over ? juce::Button::buttonOver
+                                                                            : juce::Button::buttonDown;
 }
 
 struct ButtonCase
@@ -286,36 +287,36 @@ TEST (TalvorButtons, FrameFollowsStateMouseAndToggleMode)
 {
     const ButtonCase cases[] = {
         // Toggling: the toggle state alone, whatever the mouse does.
-        { "2State", true, false, Mouse::none, 0 },
-        { "2State", true, false, Mouse::down, 0 },
-        { "2State", true, true, Mouse::none, 1 },
-        { "2State", true, true, Mouse::over, 1 },
+        {"2State", true, false, Mouse::none, 0},
+        {"2State", true, false, Mouse::down, 0},
+        {"2State", true, true, Mouse::none, 1},
+        {"2State", true, true, Mouse::over, 1},
         // Momentary: the finger alone.
-        { "2State", false, true, Mouse::none, 0 },
-        { "2State", false, false, Mouse::down, 1 },
+        {"2State", false, true, Mouse::none, 0},
+        {"2State", false, false, Mouse::down, 1},
         // The kick button never looks at the toggle state.
-        { "Kick", false, false, Mouse::none, 0 },
-        { "Kick", false, false, Mouse::over, 0 },
-        { "Kick", false, false, Mouse::down, 1 },
-        { "Kick", true, true, Mouse::none, 0 },
-        { "Kick", true, true, Mouse::down, 1 },
+        {"Kick", false, false, Mouse::none, 0},
+        {"Kick", false, false, Mouse::over, 0},
+        {"Kick", false, false, Mouse::down, 1},
+        {"Kick", true, true, Mouse::none, 0},
+        {"Kick", true, true, Mouse::down, 1},
         // Four states: off, off under the mouse, on under the mouse, on.
-        { "4State", true, false, Mouse::none, 0 },
-        { "4State", true, false, Mouse::over, 1 },
-        { "4State", true, true, Mouse::over, 2 },
-        { "4State", true, true, Mouse::down, 2 },
-        { "4State", true, true, Mouse::none, 3 },
-        { "4State", false, false, Mouse::none, 0 },
-        { "4State", false, false, Mouse::over, 1 },
-        { "4State", false, true, Mouse::down, 2 },
+        {"4State", true, false, Mouse::none, 0},
+        {"4State", true, false, Mouse::over, 1},
+        {"4State", true, true, Mouse::over, 2},
+        {"4State", true, true, Mouse::down, 2},
+        {"4State", true, true, Mouse::none, 3},
+        {"4State", false, false, Mouse::none, 0},
+        {"4State", false, false, Mouse::over, 1},
+        {"4State", false, true, Mouse::down, 2},
         // Footswitch: state and pressed; a momentary one always shows frame 0.
-        { "3PDT", true, false, Mouse::none, 0 },
-        { "3PDT", true, false, Mouse::over, 0 },
-        { "3PDT", true, false, Mouse::down, 1 },
-        { "3PDT", true, true, Mouse::none, 2 },
-        { "3PDT", true, true, Mouse::over, 2 },
-        { "3PDT", true, true, Mouse::down, 3 },
-        { "3PDT", false, true, Mouse::down, 0 },
+        {"3PDT", true, false, Mouse::none, 0},
+        {"3PDT", true, false, Mouse::over, 0},
+        {"3PDT", true, false, Mouse::down, 1},
+        {"3PDT", true, true, Mouse::none, 2},
+        {"3PDT", true, true, Mouse::over, 2},
+        {"3PDT", true, true, Mouse::down, 3},
+        {"3PDT", false, true, Mouse::down, 0},
     };
 
     for (const auto& c : cases)
@@ -351,7 +352,7 @@ TEST (TalvorButtons, FootswitchCycleThroughTwoClicks)
     {
         bool press;
         int frame;
-    } steps[] = { { false, 0 }, { true, 1 }, { false, 2 }, { true, 3 }, { false, 0 } };
+    } steps[] = {{false, 0}, {true, 1}, {false, 2}, {true, 3}, {false, 0}};
 
     for (const auto& s : steps)
     {
@@ -363,7 +364,7 @@ TEST (TalvorButtons, FootswitchCycleThroughTwoClicks)
         {
             // Release: the framework toggles a clicking-toggles button on the click.
             b.setState (juce::Button::buttonNormal);
-            b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+            b.setToggleState (!b.getToggleState(), juce::dontSendNotification);
         }
 
         EXPECT_EQ (centreFrame (b), s.frame);
@@ -379,11 +380,11 @@ TEST (TalvorButtons, OpacityWhileDisabled)
         int alpha;
     };
     const Case cases[] = {
-        { "3PDT", true, 255 },
-        { "3PDT", false, 102 },
-        { "4State", false, 102 },
-        { "2State", false, 255 }, // looks the same disabled
-        { "Kick", false, 255 },
+        {"3PDT", true, 255},
+        {"3PDT", false, 102},
+        {"4State", false, 102},
+        {"2State", false, 255}, // looks the same disabled
+        {"Kick", false, 255},
     };
 
     for (const auto& c : cases)
@@ -398,7 +399,7 @@ TEST (TalvorButtons, OpacityWhileDisabled)
 
 TEST (TalvorButtons, NullImageDrawsNothing)
 {
-    for (const char* cls : { "2State", "Kick", "4State", "3PDT" })
+    for (const char* cls : {"2State", "Kick", "4State", "3PDT"})
     {
         auto button = makeButton (cls, indexedStrip (framesOf (cls), 20, 10));
         button->setBounds (0, 0, 20, 10);

@@ -39,29 +39,28 @@ public:
         background = RM4812_IMAGE (LumidorRM4812BinImg, background);
         setSize (background.getWidth(), background.getHeight());
 
-        add (file, { 4, 3, 60, 28 }).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, file));
-        add (dec, { 262, 3, 29, 28 }).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, left));
-        add (inc, { 291, 3, 29, 28 }).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, right));
-        add (preset, { 67, 3, 192, 26 });
+        add (file, {4, 3, 60, 28}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, file));
+        add (dec, {262, 3, 29, 28}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, left));
+        add (inc, {291, 3, 29, 28}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, right));
+        add (preset, {67, 3, 192, 26});
         preset.setText (s.channelB ? "Drums/Glue Bus *" : "Vocals/Smooth Leveler", juce::dontSendNotification);
         preset.setColour (juce::Label::textColourId, juce::Colours::black);
-        add (ab, { 92, 35, 62, 23 }).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, ab));
+        add (ab, {92, 35, 62, 23}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, ab));
         ab.setToggleState (s.channelB, juce::dontSendNotification);
-        add (copy, { 162, 30, 75, 26 }).setImage (s.channelB ? RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, btoa)
-                                                              : RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, atob));
-        add (bypass, { 222, 354, 90, 99 }).setImage (RM4812_IMAGE (LumidorRM4812BinImg, bypass));
+        add (copy, {162, 30, 75, 26}).setImage (s.channelB ? RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, btoa) : RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, atob));
+        add (bypass, {222, 354, 90, 99}).setImage (RM4812_IMAGE (LumidorRM4812BinImg, bypass));
         bypass.setToggleState (s.bypassOn, juce::dontSendNotification);
-        add (link, { 263, 62, 54, 22 }).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, link));
+        add (link, {263, 62, 54, 22}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, link));
         link.setToggleState (s.link, juce::dontSendNotification);
         type.setImage (RM4812_IMAGE (LumidorRM4812BinImg, type), 3);
         type.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        add (type, { 18, 297, 64, 90 }).setValue (s.type, juce::dontSendNotification);
+        add (type, {18, 297, 64, 90}).setValue (s.type, juce::dontSendNotification);
         comp.setImage (RM4812_IMAGE (LumidorRM4812BinImg, comp), 101, false);
         release.setImage (RM4812_IMAGE (LumidorRM4812BinImg, release), 101, false);
         level.setImage (RM4812_IMAGE (LumidorRM4812BinImg, level), 101, false);
-        add (comp, { 35, 136, 64, 65 }).setValue (s.comp, juce::dontSendNotification);
-        add (release, { 131, 156, 64, 65 }).setValue (s.release, juce::dontSendNotification);
-        add (level, { 226, 177, 64, 65 }).setValue (s.level, juce::dontSendNotification);
+        add (comp, {35, 136, 64, 65}).setValue (s.comp, juce::dontSendNotification);
+        add (release, {131, 156, 64, 65}).setValue (s.release, juce::dontSendNotification);
+        add (level, {226, 177, 64, 65}).setValue (s.level, juce::dontSendNotification);
 
         if (s.bypassDown)
             bypass.setState (juce::Button::buttonDown);
@@ -82,12 +81,12 @@ public:
     }
 
     juce::Image background;
-    Talvor2StateKickButton file { "fileButton_" }, dec { "presetDecButton_" }, inc { "presetIncButton_" }, copy { "abCopyButton_" };
-    juce::Label preset { "presetMenu_" };
-    Talvor2StateButton ab { "abButton_" }, link { "linkOnButton_" };
-    Talvor4StateButton3PDT bypass { "bypassButton_" };
-    TalvorVerticalSwitch2 type { "typeKnob_" };
-    TalvorKnob comp { "compKnob_" }, release { "releaseKnob_" }, level { "levelKnob_" };
+    Talvor2StateKickButton file{"fileButton_"}, dec{"presetDecButton_"}, inc{"presetIncButton_"}, copy{"abCopyButton_"};
+    juce::Label preset{"presetMenu_"};
+    Talvor2StateButton ab{"abButton_"}, link{"linkOnButton_"};
+    Talvor4StateButton3PDT bypass{"bypassButton_"};
+    TalvorVerticalSwitch2 type{"typeKnob_"};
+    TalvorKnob comp{"compKnob_"}, release{"releaseKnob_"}, level{"levelKnob_"};
 };
 
 /** The alert and browser dialogs drawn from their pictures, over a panel. */
@@ -104,25 +103,25 @@ public:
         {
             panel = RM4812_IMAGE (LumidorDialogBoxBinImg, file_browser_clean);
             overlay = RM4812_IMAGE (LumidorDialogBoxBinImg, browser_textonly_save_as);
-            addButton (newFolder, RM4812_IMAGE (LumidorDialogBoxBinImg, newfolder), { 16, 336, 132, 51 });
-            addButton (ok, RM4812_IMAGE (LumidorDialogBoxBinImg, save), { 179, 336, 132, 51 });
-            addButton (cancel, RM4812_IMAGE (LumidorDialogBoxBinImg, cancel), { 179, 386, 132, 51 });
+            addButton (newFolder, RM4812_IMAGE (LumidorDialogBoxBinImg, newfolder), {16, 336, 132, 51});
+            addButton (ok, RM4812_IMAGE (LumidorDialogBoxBinImg, save), {179, 336, 132, 51});
+            addButton (cancel, RM4812_IMAGE (LumidorDialogBoxBinImg, cancel), {179, 386, 132, 51});
             cancel.setState (juce::Button::buttonDown);
             newFolder.setAlpha (0.5f);
         }
         else
         {
             panel = RM4812_IMAGE (LumidorDialogBoxBinImg, dialog_box_clean);
-            overlay = icon == 4 ? RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_frown)
-                    : icon == 3 ? RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_smile)
-                                : RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_asterix);
+            overlay = icon == 4   ? RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_frown)
+                      : icon == 3 ? RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_smile)
+                                  : RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_asterix);
             message.setText ("The preset \"Glue Bus\" already exists.\nDo you want to overwrite it?", juce::dontSendNotification);
             message.setJustificationType (juce::Justification::centred);
             message.setColour (juce::Label::textColourId, juce::Colour (211, 211, 211));
             addAndMakeVisible (message);
             message.setBounds (32, 136, 260, 182);
-            addButton (ok, RM4812_IMAGE (LumidorDialogBoxBinImg, overwrite), { 16, 307, 132, 51 });
-            addButton (cancel, RM4812_IMAGE (LumidorDialogBoxBinImg, cancel), { 179, 307, 132, 51 });
+            addButton (ok, RM4812_IMAGE (LumidorDialogBoxBinImg, overwrite), {16, 307, 132, 51});
+            addButton (cancel, RM4812_IMAGE (LumidorDialogBoxBinImg, cancel), {179, 307, 132, 51});
         }
     }
 
@@ -138,7 +137,7 @@ public:
             g.fillRect (12, 59, 300, 275);
             g.setColour (juce::Colour (211, 211, 211));
             g.setFont (14.0f);
-            const char* rows[] = { "Bass", "Drums", "Mastering", "Vocals", "Glue Bus.trmp", "Smooth Leveler.trmp" };
+            const char* rows[] = {"Bass", "Drums", "Mastering", "Vocals", "Glue Bus.trmp", "Smooth Leveler.trmp"};
             for (int i = 0; i < 6; ++i)
                 g.drawText (rows[i], 20, 66 + i * 20, 280, 18, juce::Justification::centredLeft);
         }
@@ -154,7 +153,7 @@ public:
     bool isBrowser;
     juce::Image backgroundPanel, panel, overlay;
     juce::Label message;
-    Talvor2StateKickButton ok { "OK" }, cancel { "CANCEL" }, newFolder { "New Folder" };
+    Talvor2StateKickButton ok{"OK"}, cancel{"CANCEL"}, newFolder{"New Folder"};
 };
 
 juce::Image snapshot (juce::Component& c, float zoom)
@@ -181,7 +180,7 @@ int main (int argc, char** argv)
     {
         PanelState a;
         MockPanel p (a);
-        composites.push_back ({ "A: comp 0.2, VCA, on", snapshot (p, zoom) });
+        composites.push_back ({"A: comp 0.2, VCA, on", snapshot (p, zoom)});
     }
     {
         PanelState b;
@@ -195,7 +194,7 @@ int main (int argc, char** argv)
         b.channelB = true;
         b.copyDown = true;
         MockPanel p (b);
-        composites.push_back ({ "B: OPTO, off+pressed, link, B", snapshot (p, zoom) });
+        composites.push_back ({"B: OPTO, off+pressed, link, B", snapshot (p, zoom)});
     }
     {
         PanelState c;
@@ -210,15 +209,15 @@ int main (int argc, char** argv)
         about.setVersion (version);
         about.setVisible (true);
         p.addAndMakeVisible (about);
-        composites.push_back ({ "about panel", snapshot (p, zoom) });
+        composites.push_back ({"about panel", snapshot (p, zoom)});
     }
     {
         MockDialog d (false, 1);
-        composites.push_back ({ "alert (icon 1)", snapshot (d, zoom) });
+        composites.push_back ({"alert (icon 1)", snapshot (d, zoom)});
     }
     {
         MockDialog d (true, 0);
-        composites.push_back ({ "save browser", snapshot (d, zoom) });
+        composites.push_back ({"save browser", snapshot (d, zoom)});
     }
 
     struct Raw
@@ -231,19 +230,19 @@ int main (int argc, char** argv)
     {
         int size = 0;
         const auto* data = LumidorRM4812BinImg::getNamedResource (LumidorRM4812BinImg::namedResourceList[i], size);
-        raw.push_back ({ LumidorRM4812BinImg::namedResourceList[i], juce::ImageFileFormat::loadFrom (data, (size_t) size) });
+        raw.push_back ({LumidorRM4812BinImg::namedResourceList[i], juce::ImageFileFormat::loadFrom (data, (size_t) size)});
     }
     for (int i = 0; i < LumidorRM4812UpperPanelBinImg::namedResourceListSize; ++i)
     {
         int size = 0;
         const auto* data = LumidorRM4812UpperPanelBinImg::getNamedResource (LumidorRM4812UpperPanelBinImg::namedResourceList[i], size);
-        raw.push_back ({ LumidorRM4812UpperPanelBinImg::namedResourceList[i], juce::ImageFileFormat::loadFrom (data, (size_t) size) });
+        raw.push_back ({LumidorRM4812UpperPanelBinImg::namedResourceList[i], juce::ImageFileFormat::loadFrom (data, (size_t) size)});
     }
     for (int i = 0; i < LumidorDialogBoxBinImg::namedResourceListSize; ++i)
     {
         int size = 0;
         const auto* data = LumidorDialogBoxBinImg::getNamedResource (LumidorDialogBoxBinImg::namedResourceList[i], size);
-        raw.push_back ({ LumidorDialogBoxBinImg::namedResourceList[i], juce::ImageFileFormat::loadFrom (data, (size_t) size) });
+        raw.push_back ({LumidorDialogBoxBinImg::namedResourceList[i], juce::ImageFileFormat::loadFrom (data, (size_t) size)});
     }
 
     // Knob strips are shown as a row of sample frames rather than 6565 pixels tall.
@@ -287,7 +286,7 @@ int main (int argc, char** argv)
         {
             shown = juce::Image (juce::Image::ARGB, 64 * 6, 65, true);
             juce::Graphics kg (shown);
-            const int samples[] = { 0, 1, 21, 50, 75, 100 };
+            const int samples[] = {0, 1, 21, 50, 75, 100};
             for (int i = 0; i < 6; ++i)
                 kg.drawImage (r.image, i * 64, 0, 64, 65, 0, samples[i] * 65, 64, 65);
         }
@@ -315,9 +314,9 @@ int main (int argc, char** argv)
     out.deleteFile();
     juce::FileOutputStream stream (out);
     juce::PNGImageFormat png;
-    const auto used = sheet.getClippedImage ({ 0, 0, sheetW, juce::jmin (sheetH, y + rowH + margin) });
+    const auto used = sheet.getClippedImage ({0, 0, sheetW, juce::jmin (sheetH, y + rowH + margin)});
 
-    if (! stream.openedOk() || ! png.writeImageToStream (used, stream))
+    if (!stream.openedOk() || !png.writeImageToStream (used, stream))
     {
         std::cerr << "contactsheet: cannot write " << out.getFullPathName() << std::endl;
         return 1;

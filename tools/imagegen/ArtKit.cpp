@@ -18,7 +18,7 @@ juce::Typeface::Ptr loadFace (bool bold)
                                 : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     juce::MemoryBlock data;
 
-    if (! file.loadFileAsData (data) || data.getSize() == 0)
+    if (!file.loadFileAsData (data) || data.getSize() == 0)
         throw std::runtime_error ("missing font file " + file.getFullPathName().toStdString()
                                   + " (Debian package fonts-dejavu-core)");
 
@@ -102,7 +102,7 @@ void innerShadow (juce::Graphics& g, const juce::Path& shape, float depth, float
     outside.setUsingNonZeroWinding (false);
     outside.addPath (shape);
 
-    juce::DropShadow (juce::Colours::black.withAlpha (strength), juce::jmax (1, (int) std::round (depth * 1.6f)), { 0, juce::roundToInt (depth * 0.6f) })
+    juce::DropShadow (juce::Colours::black.withAlpha (strength), juce::jmax (1, (int) std::round (depth * 1.6f)), {0, juce::roundToInt (depth * 0.6f)})
         .drawForPath (g, outside);
 }
 
@@ -128,8 +128,8 @@ void buttonCap (juce::Graphics& g, juce::Rectangle<float> area, float corner, bo
     juce::Path p;
     p.addRoundedRectangle (area, corner);
 
-    if (! pressed)
-        shadow (g, p, juce::Colours::black.withAlpha (0.6f), 3, { 0, 1 });
+    if (!pressed)
+        shadow (g, p, juce::Colours::black.withAlpha (0.6f), 3, {0, 1});
 
     const auto top = pressed ? Palette::buttonTop.darker (0.45f) : Palette::buttonTop;
     const auto bottom = pressed ? Palette::buttonBottom.darker (0.35f) : Palette::buttonBottom;
@@ -147,8 +147,7 @@ void buttonCap (juce::Graphics& g, juce::Rectangle<float> area, float corner, bo
         g.reduceClipRegion (p);
         juce::Path rim;
         rim.addRoundedRectangle (area.reduced (0.5f), corner - 0.5f);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.32f), 0.0f, area.getY(),
-                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, area.getY() + area.getHeight() * 0.6f, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.32f), 0.0f, area.getY(), juce::Colours::white.withAlpha (0.0f), 0.0f, area.getY() + area.getHeight() * 0.6f, false));
         g.strokePath (rim, juce::PathStrokeType (1.0f));
     }
 
@@ -167,7 +166,7 @@ juce::Image crop (const juce::Image& source, juce::Rectangle<int> area, int widt
 
 juce::Image stack (const std::vector<juce::Image>& frames, juce::Image::PixelFormat format)
 {
-    jassert (! frames.empty());
+    jassert (!frames.empty());
     const int w = frames.front().getWidth();
     const int h = frames.front().getHeight();
 

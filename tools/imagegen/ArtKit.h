@@ -12,22 +12,22 @@ namespace ArtKit
 //==============================================================================
 namespace Palette
 {
-inline const juce::Colour barTop { 0xff34353a };
-inline const juce::Colour barBottom { 0xff222327 };
-inline const juce::Colour well { 0xff121214 };
-inline const juce::Colour panelTop { 0xffd6d0c5 };
-inline const juce::Colour panelBottom { 0xffc3bcb0 };
-inline const juce::Colour print { 0xff3a3732 };
-inline const juce::Colour printSoft { 0xff8a8479 };
-inline const juce::Colour orange { 0xffe8701f };
-inline const juce::Colour orangeDeep { 0xffc4561a };
-inline const juce::Colour buttonTop { 0xff4a4b50 };
-inline const juce::Colour buttonBottom { 0xff2e2f33 };
-inline const juce::Colour caption { 0xfff2efe8 };
-inline const juce::Colour captionDim { 0xff9d9a94 };
-inline const juce::Colour dialogTop { 0xff2f3034 };
-inline const juce::Colour dialogBottom { 0xff1d1e21 };
-inline const juce::Colour lightText { 0xffd3d3d3 };
+inline const juce::Colour barTop{0xff34353a};
+inline const juce::Colour barBottom{0xff222327};
+inline const juce::Colour well{0xff121214};
+inline const juce::Colour panelTop{0xffd6d0c5};
+inline const juce::Colour panelBottom{0xffc3bcb0};
+inline const juce::Colour print{0xff3a3732};
+inline const juce::Colour printSoft{0xff8a8479};
+inline const juce::Colour orange{0xffe8701f};
+inline const juce::Colour orangeDeep{0xffc4561a};
+inline const juce::Colour buttonTop{0xff4a4b50};
+inline const juce::Colour buttonBottom{0xff2e2f33};
+inline const juce::Colour caption{0xfff2efe8};
+inline const juce::Colour captionDim{0xff9d9a94};
+inline const juce::Colour dialogTop{0xff2f3034};
+inline const juce::Colour dialogBottom{0xff1d1e21};
+inline const juce::Colour lightText{0xffd3d3d3};
 } // namespace Palette
 
 //==============================================================================

@@ -11,7 +11,7 @@ namespace
 constexpr int width = 325;
 constexpr int height = 454;
 /** Where the alert's icon overlay puts the centre of its symbol. */
-const juce::Point<float> iconCentre { 163.0f, 133.0f };
+const juce::Point<float> iconCentre{163.0f, 133.0f};
 
 void panelBody (juce::Graphics& g, const juce::Path& outline, juce::Rectangle<float> area)
 {
@@ -47,7 +47,7 @@ juce::Path badge (float diameter)
 
 void fillBadge (juce::Graphics& g, const juce::Path& p, juce::Colour light, juce::Colour dark)
 {
-    shadow (g, p, juce::Colours::black.withAlpha (0.6f), 4, { 0, 2 });
+    shadow (g, p, juce::Colours::black.withAlpha (0.6f), 4, {0, 2});
     const auto b = p.getBounds();
     g.setGradientFill (juce::ColourGradient (light, b.getCentreX(), b.getY(), dark, b.getCentreX(), b.getBottom(), false));
     g.fillPath (p);
@@ -122,7 +122,7 @@ juce::Image headerCaption (const juce::String& caption)
     auto image = canvas (width, height);
     juce::Graphics g (image);
     // Capitals in rows 22 to 36, round letters' overshoot included.
-    text (g, caption, font (13.5f / 0.627f, true, 1.0f, 0.14f), { 0.0f, 22.0f, (float) width, 15.0f }, juce::Colour (0xffe9e5de));
+    text (g, caption, font (13.5f / 0.627f, true, 1.0f, 0.14f), {0.0f, 22.0f, (float) width, 15.0f}, juce::Colour (0xffe9e5de));
     return image;
 }
 
@@ -135,7 +135,7 @@ juce::Image warningIcon()
     const float w = 44.0f, h = 39.0f;
     tri.addTriangle (iconCentre.x, iconCentre.y - h * 0.5f, iconCentre.x + w * 0.5f, iconCentre.y + h * 0.5f, iconCentre.x - w * 0.5f, iconCentre.y + h * 0.5f);
     tri = tri.createPathWithRoundedCorners (4.0f);
-    shadow (g, tri, juce::Colours::black.withAlpha (0.6f), 4, { 0, 2 });
+    shadow (g, tri, juce::Colours::black.withAlpha (0.6f), 4, {0, 2});
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffe066), iconCentre.x, iconCentre.y - h * 0.5f, juce::Colour (0xffe9a91a), iconCentre.x, iconCentre.y + h * 0.5f, false));
     g.fillPath (tri);
     g.setColour (juce::Colour (0xff8a5a05));
@@ -189,7 +189,7 @@ juce::Image buttonStrip (const juce::String& caption)
 {
     std::vector<juce::Image> frames;
 
-    for (bool pressed : { false, true })
+    for (bool pressed : {false, true})
     {
         auto frame = canvas (132, 51);
         juce::Graphics g (frame);
@@ -197,10 +197,10 @@ juce::Image buttonStrip (const juce::String& caption)
         juce::Path p;
         p.addRoundedRectangle (cap, 7.0f);
 
-        if (! pressed)
-            shadow (g, p, juce::Colours::black.withAlpha (0.75f), 5, { 0, 3 });
+        if (!pressed)
+            shadow (g, p, juce::Colours::black.withAlpha (0.75f), 5, {0, 3});
         else
-            shadow (g, p, juce::Colours::black.withAlpha (0.6f), 2, { 0, 1 });
+            shadow (g, p, juce::Colours::black.withAlpha (0.6f), 2, {0, 1});
 
         const auto top = pressed ? juce::Colour (0xff2e2f33) : juce::Colour (0xff55565c);
         const auto bottom = pressed ? juce::Colour (0xff1d1e21) : juce::Colour (0xff2c2d31);

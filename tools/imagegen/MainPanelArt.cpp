@@ -17,7 +17,7 @@ constexpr float pi = juce::MathConstants<float>::pi;
 juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angle)
 {
     // Angles run clockwise from 12 o'clock, like the knob's pointer.
-    return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
+    return {centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle)};
 }
 
 //==============================================================================
@@ -73,11 +73,11 @@ void drawTopBar (juce::Graphics& g)
         }
     }
 
-    drawLogo (g, { 172.0f, 73.0f }, 13.0f, juce::Colour (0xffdedad2));
+    drawLogo (g, {172.0f, 73.0f}, 13.0f, juce::Colour (0xffdedad2));
 
     // Link button well with its caption plate.
     well (g, L::link.toFloat().expanded (1.5f), 12.0f, Palette::well);
-    text (g, "STEREO", font (7.0f, true, 1.0f, 0.12f), { (float) L::link.getX(), 44.0f, (float) L::link.getWidth(), 12.0f }, Palette::printSoft);
+    text (g, "STEREO", font (7.0f, true, 1.0f, 0.12f), {(float) L::link.getX(), 44.0f, (float) L::link.getWidth(), 12.0f}, Palette::printSoft);
 }
 
 void drawKnobPrint (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& label)
@@ -95,11 +95,11 @@ void drawKnobPrint (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::
         if (i != 0 && i != 10)
         {
             g.setColour (Palette::print.withAlpha (major ? 0.8f : 0.55f));
-            g.drawLine ({ p0, p1 }, major ? 1.3f : 1.0f);
+            g.drawLine ({p0, p1}, major ? 1.3f : 1.0f);
         }
     }
 
-    for (float a : { L::knobStartAngle, L::knobEndAngle })
+    for (float a : {L::knobStartAngle, L::knobEndAngle})
     {
         const auto d = onCircle (c, L::knobDotRadius, a);
         g.setColour (juce::Colours::black.withAlpha (0.25f));
@@ -108,7 +108,7 @@ void drawKnobPrint (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::
         g.fillEllipse (juce::Rectangle<float> (4.4f, 4.4f).withCentre (d));
     }
 
-    printedText (g, label, font (10.5f, true, 1.0f, 0.14f), { (float) bounds.getX() - 20.0f, (float) bounds.getY() - 13.0f, (float) bounds.getWidth() + 40.0f, 10.0f }, Palette::print);
+    printedText (g, label, font (10.5f, true, 1.0f, 0.14f), {(float) bounds.getX() - 20.0f, (float) bounds.getY() - 13.0f, (float) bounds.getWidth() + 40.0f, 10.0f}, Palette::print);
 }
 
 void drawOrangeBand (juce::Graphics& g)
@@ -122,7 +122,7 @@ void drawOrangeBand (juce::Graphics& g)
     band.lineTo (-2.0f, y0 + thickness);
     band.closeSubPath();
 
-    shadow (g, band, juce::Colours::black.withAlpha (0.18f), 3, { 0, 1 });
+    shadow (g, band, juce::Colours::black.withAlpha (0.18f), 3, {0, 1});
     g.setGradientFill (juce::ColourGradient (Palette::orange.brighter (0.08f), 0.0f, y0, Palette::orangeDeep, 0.0f, y0 + thickness, false));
     g.fillPath (band);
     g.setColour (juce::Colours::white.withAlpha (0.25f));
@@ -142,8 +142,8 @@ void drawTypePrint (juce::Graphics& g)
     g.setColour (Palette::print.withAlpha (0.35f));
     g.drawEllipse (juce::Rectangle<float> (44.0f, 44.0f).withCentre (c), 1.0f);
 
-    const juce::Rectangle<int> labels[] = { L::type1Label, L::type2Label, L::type3Label };
-    const char* names[] = { "VCA", "FET", "OPTO" };
+    const juce::Rectangle<int> labels[] = {L::type1Label, L::type2Label, L::type3Label};
+    const char* names[] = {"VCA", "FET", "OPTO"};
 
     for (int i = 0; i < 3; ++i)
     {
@@ -156,15 +156,15 @@ void drawTypePrint (juce::Graphics& g)
         printedText (g, names[i], font (11.5f, true, 1.0f, 0.06f), r.withX (89.0f).withWidth (60.0f), Palette::orangeDeep, juce::Justification::centredLeft);
     }
 
-    printedText (g, "TYPE", font (9.0f, true, 1.0f, 0.16f), { origin.x, 285.0f, 60.0f, 9.0f }, Palette::print);
+    printedText (g, "TYPE", font (9.0f, true, 1.0f, 0.16f), {origin.x, 285.0f, 60.0f, 9.0f}, Palette::print);
 }
 
 void drawLettering (juce::Graphics& g)
 {
     const auto r = L::aboutHotSpot.toFloat();
-    printedText (g, "LUMIDOR", font (17.0f, true, 1.0f, 0.1f), { r.getX() + 3.0f, r.getY() + 13.0f, 200.0f, 13.0f }, juce::Colour (0xff7f796f), juce::Justification::centredLeft);
-    printedText (g, "RM4812", font (25.0f, true, 0.94f, 0.02f), { r.getX() + 2.0f, r.getY() + 30.0f, 200.0f, 17.0f }, Palette::orange, juce::Justification::centredLeft);
-    text (g, "THREE-CIRCUIT COMPRESSOR", font (6.5f, true, 1.0f, 0.1f), { r.getX() + 3.0f, r.getY() + 51.0f, 200.0f, 5.0f }, Palette::print.withAlpha (0.75f), juce::Justification::centredLeft);
+    printedText (g, "LUMIDOR", font (17.0f, true, 1.0f, 0.1f), {r.getX() + 3.0f, r.getY() + 13.0f, 200.0f, 13.0f}, juce::Colour (0xff7f796f), juce::Justification::centredLeft);
+    printedText (g, "RM4812", font (25.0f, true, 0.94f, 0.02f), {r.getX() + 2.0f, r.getY() + 30.0f, 200.0f, 17.0f}, Palette::orange, juce::Justification::centredLeft);
+    text (g, "THREE-CIRCUIT COMPRESSOR", font (6.5f, true, 1.0f, 0.1f), {r.getX() + 3.0f, r.getY() + 51.0f, 200.0f, 5.0f}, Palette::print.withAlpha (0.75f), juce::Justification::centredLeft);
 }
 
 void drawScrew (juce::Graphics& g, juce::Point<float> c, float slotAngle)
@@ -184,13 +184,13 @@ void drawScrew (juce::Graphics& g, juce::Point<float> c, float slotAngle)
     g.strokePath (head, juce::PathStrokeType (0.6f));
 
     // Cross recess.
-    for (float a : { slotAngle, slotAngle + pi * 0.5f })
+    for (float a : {slotAngle, slotAngle + pi * 0.5f})
     {
         const auto d = juce::Point<float> (std::cos (a), std::sin (a)) * 3.0f;
         g.setColour (juce::Colours::white.withAlpha (0.5f));
-        g.drawLine ({ c - d + juce::Point<float> (0.0f, 0.6f), c + d + juce::Point<float> (0.0f, 0.6f) }, 1.1f);
+        g.drawLine ({c - d + juce::Point<float> (0.0f, 0.6f), c + d + juce::Point<float> (0.0f, 0.6f)}, 1.1f);
         g.setColour (juce::Colour (0xff2b2b2d));
-        g.drawLine ({ c - d, c + d }, 1.1f);
+        g.drawLine ({c - d, c + d}, 1.1f);
     }
 }
 
@@ -216,8 +216,8 @@ void drawFootswitchPrint (juce::Graphics& g)
     const auto b = L::bypass.toFloat();
     // Printed ring around the footswitch and the LED caption.
     g.setColour (Palette::print.withAlpha (0.3f));
-    g.drawEllipse (juce::Rectangle<float> (72.0f, 72.0f).withCentre ({ b.getCentreX(), b.getY() + 62.0f }), 1.0f);
-    printedText (g, "ON", font (8.0f, true, 1.0f, 0.15f), { b.getCentreX() + 12.0f, b.getY() + 13.0f, 20.0f, 7.0f }, Palette::print, juce::Justification::centredLeft);
+    g.drawEllipse (juce::Rectangle<float> (72.0f, 72.0f).withCentre ({b.getCentreX(), b.getY() + 62.0f}), 1.0f);
+    printedText (g, "ON", font (8.0f, true, 1.0f, 0.15f), {b.getCentreX() + 12.0f, b.getY() + 13.0f, 20.0f, 7.0f}, Palette::print, juce::Justification::centredLeft);
 }
 
 void drawPanel (juce::Graphics& g)
@@ -244,10 +244,10 @@ void drawPanel (juce::Graphics& g)
     drawChevrons (g);
     drawOrangeBand (g);
 
-    drawScrew (g, { 9.0f, 104.0f }, 0.35f);
-    drawScrew (g, { 316.0f, 104.0f }, 1.1f);
-    drawScrew (g, { 9.0f, 445.0f }, 0.8f);
-    drawScrew (g, { 316.0f, 445.0f }, 0.15f);
+    drawScrew (g, {9.0f, 104.0f}, 0.35f);
+    drawScrew (g, {316.0f, 104.0f}, 1.1f);
+    drawScrew (g, {9.0f, 445.0f}, 0.8f);
+    drawScrew (g, {316.0f, 445.0f}, 0.15f);
     drawKnobPrint (g, L::comp, "COMP");
     drawKnobPrint (g, L::release, "RELEASE");
     drawKnobPrint (g, L::level, "LEVEL");
@@ -264,8 +264,8 @@ void drawKnob (juce::Graphics& g, float angle)
 
     juce::Path skirt;
     skirt.addEllipse (juce::Rectangle<float> (rs * 2.0f, rs * 2.0f).withCentre (c));
-    shadow (g, skirt, juce::Colours::black.withAlpha (0.55f), 7, { 1, 4 });
-    shadow (g, skirt, juce::Colours::black.withAlpha (0.35f), 2, { 0, 1 });
+    shadow (g, skirt, juce::Colours::black.withAlpha (0.55f), 7, {1, 4});
+    shadow (g, skirt, juce::Colours::black.withAlpha (0.35f), 2, {0, 1});
 
     // Dark skirt: a shallow cone lit from the upper left.
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff5a5a5e), c.x - rs * 0.6f, c.y - rs * 0.8f, juce::Colour (0xff17171a), c.x + rs * 0.5f, c.y + rs, false));
@@ -277,7 +277,7 @@ void drawKnob (juce::Graphics& g, float angle)
         const float a = angle + (float) i * 2.0f * pi / 60.0f;
         const float light = 0.5f + 0.5f * std::cos (a - (-0.8f));
         g.setColour (juce::Colours::white.withAlpha (0.05f + 0.12f * light));
-        g.drawLine ({ onCircle (c, rs - 3.2f, a), onCircle (c, rs - 0.6f, a) }, 0.7f);
+        g.drawLine ({onCircle (c, rs - 3.2f, a), onCircle (c, rs - 0.6f, a)}, 0.7f);
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.85f));
@@ -297,7 +297,7 @@ void drawKnob (juce::Graphics& g, float angle)
     // White cap with its own small shadow on the skirt.
     juce::Path cap;
     cap.addEllipse (juce::Rectangle<float> (rc * 2.0f, rc * 2.0f).withCentre (c));
-    shadow (g, cap, juce::Colours::black.withAlpha (0.6f), 3, { 0, 2 });
+    shadow (g, cap, juce::Colours::black.withAlpha (0.6f), 3, {0, 2});
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffdfcf9), c.x - rc * 0.7f, c.y - rc * 0.8f, juce::Colour (0xffbdbab3), c.x + rc * 0.6f, c.y + rc, false));
     g.fillPath (cap);
 
@@ -314,6 +314,19 @@ void drawKnob (juce::Graphics& g, float angle)
     g.strokePath (pointer, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+/** Draws into a control's bounds as if they were the whole frame. */
+struct DrawingAt
+{
+    DrawingAt (juce::Graphics& g, juce::Rectangle<int> bounds)
+        : save (g)
+    {
+        g.setOrigin (bounds.getPosition());
+        g.reduceClipRegion (bounds.withZeroOrigin());
+    }
+
+    juce::Graphics::ScopedSaveState save;
+};
+
 juce::Image frameOf (const juce::Image& bg, juce::Rectangle<int> bounds)
 {
     return crop (bg, bounds, bounds.getWidth(), bounds.getHeight());
@@ -324,7 +337,7 @@ void drawHexNut (juce::Graphics& g, juce::Point<float> c, float radius)
 {
     juce::Path washer;
     washer.addEllipse (juce::Rectangle<float> (radius * 2.5f, radius * 2.5f).withCentre (c));
-    shadow (g, washer, juce::Colours::black.withAlpha (0.45f), 5, { 1, 3 });
+    shadow (g, washer, juce::Colours::black.withAlpha (0.45f), 5, {1, 3});
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeeeeea), c.x - radius, c.y - radius, juce::Colour (0xff77777a), c.x + radius, c.y + radius, false));
     g.fillPath (washer);
     g.setColour (juce::Colours::black.withAlpha (0.4f));
@@ -332,7 +345,7 @@ void drawHexNut (juce::Graphics& g, juce::Point<float> c, float radius)
 
     juce::Path hex;
     hex.addPolygon (c, 6, radius, pi / 6.0f);
-    shadow (g, hex, juce::Colours::black.withAlpha (0.6f), 2, { 0, 1 });
+    shadow (g, hex, juce::Colours::black.withAlpha (0.6f), 2, {0, 1});
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4c4c50), c.x - radius, c.y - radius, juce::Colour (0xff141416), c.x + radius * 0.8f, c.y + radius, false));
     g.fillPath (hex);
     g.setColour (juce::Colours::white.withAlpha (0.18f));
@@ -357,7 +370,7 @@ void drawBatLever (juce::Graphics& g, juce::Point<float> c, int position)
         // Seen end-on: only the rounded tip of the lever, a bright ball.
         juce::Path ball;
         ball.addEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (c));
-        shadow (g, ball, juce::Colours::black.withAlpha (0.7f), 4, { 1, 3 });
+        shadow (g, ball, juce::Colours::black.withAlpha (0.7f), 4, {1, 3});
         juce::ColourGradient grad (chromeLight, c.x - 2.5f, c.y - 3.0f, chromeDark, c.x + 6.0f, c.y + 6.0f, true);
         grad.addColour (0.45, chromeMid);
         g.setGradientFill (grad);
@@ -385,7 +398,7 @@ void drawBatLever (juce::Graphics& g, juce::Point<float> c, int position)
     lever.setUsingNonZeroWinding (true);
 
     // The lever leans towards the viewer; its shadow falls down and right.
-    shadow (g, lever, juce::Colours::black.withAlpha (0.55f), 4, { 3, position < 0 ? 2 : 6 });
+    shadow (g, lever, juce::Colours::black.withAlpha (0.55f), 4, {3, position < 0 ? 2 : 6});
 
     juce::ColourGradient grad (chromeDark, c.x - 5.0f, 0.0f, chromeDark.darker (0.3f), c.x + 5.0f, 0.0f, false);
     grad.addColour (0.28, chromeLight);
@@ -417,7 +430,7 @@ void drawFootswitch (juce::Graphics& g, bool on, bool pressed)
     {
         juce::Path bezel;
         bezel.addEllipse (juce::Rectangle<float> (15.0f, 15.0f).withCentre (led));
-        shadow (g, bezel, juce::Colours::black.withAlpha (0.45f), 3, { 0, 2 });
+        shadow (g, bezel, juce::Colours::black.withAlpha (0.45f), 3, {0, 2});
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xffeeeeea), led.x - 6.0f, led.y - 6.0f, juce::Colour (0xff6b6b6e), led.x + 6.0f, led.y + 6.0f, false));
         g.fillPath (bezel);
 
@@ -442,7 +455,7 @@ void drawFootswitch (juce::Graphics& g, bool on, bool pressed)
     // Dark mounting ring.
     juce::Path ring;
     ring.addEllipse (juce::Rectangle<float> (60.0f, 60.0f).withCentre (c));
-    shadow (g, ring, juce::Colours::black.withAlpha (0.5f), 6, { 1, 4 });
+    shadow (g, ring, juce::Colours::black.withAlpha (0.5f), 6, {1, 4});
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4a4e), c.x - 20.0f, c.y - 25.0f, juce::Colour (0xff111113), c.x + 20.0f, c.y + 28.0f, false));
     g.fillPath (ring);
 
@@ -451,7 +464,7 @@ void drawFootswitch (juce::Graphics& g, bool on, bool pressed)
         const float a = (float) i * 2.0f * pi / 48.0f;
         const float light = 0.5f + 0.5f * std::cos (a + 0.8f);
         g.setColour (juce::Colours::white.withAlpha (0.04f + 0.1f * light));
-        g.drawLine ({ onCircle (c, 26.5f, a), onCircle (c, 29.3f, a) }, 0.8f);
+        g.drawLine ({onCircle (c, 26.5f, a), onCircle (c, 29.3f, a)}, 0.8f);
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.85f));
@@ -468,18 +481,17 @@ void drawFootswitch (juce::Graphics& g, bool on, bool pressed)
     const auto capCentre = c.translated (0.0f, pressed ? 1.2f : 0.0f);
     juce::Path cap;
     cap.addEllipse (juce::Rectangle<float> (capRadius * 2.0f, capRadius * 2.0f).withCentre (capCentre));
-    shadow (g, cap, juce::Colours::black.withAlpha (0.8f), pressed ? 2 : 5, { 0, pressed ? 1 : 3 });
+    shadow (g, cap, juce::Colours::black.withAlpha (0.8f), pressed ? 2 : 5, {0, pressed ? 1 : 3});
 
     const float dim = pressed ? 0.25f : 0.0f;
-    juce::ColourGradient chrome (juce::Colour (0xffffffff).darker (dim), capCentre.x - 7.0f, capCentre.y - 9.0f,
-                                 juce::Colour (0xff3e3f42).darker (dim), capCentre.x + 14.0f, capCentre.y + 18.0f, true);
+    juce::ColourGradient chrome (juce::Colour (0xffffffff).darker (dim), capCentre.x - 7.0f, capCentre.y - 9.0f, juce::Colour (0xff3e3f42).darker (dim), capCentre.x + 14.0f, capCentre.y + 18.0f, true);
     chrome.addColour (0.35, juce::Colour (0xffc9cac8).darker (dim));
     chrome.addColour (0.7, juce::Colour (0xff8a8b8d).darker (dim));
     g.setGradientFill (chrome);
     g.fillPath (cap);
 
     // Machined rings on the dome.
-    for (float r : { 7.0f, 11.5f, 15.5f })
+    for (float r : {7.0f, 11.5f, 15.5f})
     {
         g.setColour (juce::Colours::black.withAlpha (0.12f));
         g.drawEllipse (juce::Rectangle<float> (r * 2.0f, r * 2.0f).withCentre (capCentre), 0.6f);
@@ -505,19 +517,17 @@ void drawLogo (juce::Graphics& g, juce::Point<float> centre, float letterHeight,
     const float left = centre.x - total * 0.5f;
 
     // Emblem: an orange disc with a light wave cut through it.
-    const auto disc = juce::Rectangle<float> (emblem, emblem).withCentre ({ left + emblem * 0.5f, centre.y });
+    const auto disc = juce::Rectangle<float> (emblem, emblem).withCentre ({left + emblem * 0.5f, centre.y});
     g.setGradientFill (juce::ColourGradient (Palette::orange.brighter (0.2f), disc.getX(), disc.getY(), Palette::orangeDeep, disc.getRight(), disc.getBottom(), false));
     g.fillEllipse (disc);
     juce::Path wave;
     const float w = disc.getWidth();
     wave.startNewSubPath (disc.getX() + w * 0.16f, disc.getCentreY());
-    wave.cubicTo (disc.getX() + w * 0.36f, disc.getCentreY() - w * 0.38f,
-                  disc.getX() + w * 0.52f, disc.getCentreY() + w * 0.38f,
-                  disc.getX() + w * 0.84f, disc.getCentreY() - w * 0.05f);
+    wave.cubicTo (disc.getX() + w * 0.36f, disc.getCentreY() - w * 0.38f, disc.getX() + w * 0.52f, disc.getCentreY() + w * 0.38f, disc.getX() + w * 0.84f, disc.getCentreY() - w * 0.05f);
     g.setColour (juce::Colour (0xff1e1f22));
     g.strokePath (wave, juce::PathStrokeType (w * 0.11f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    text (g, "TALVOR", f, { disc.getRight() + gap, centre.y - letterHeight, textWidth + 20.0f, letterHeight * 2.0f }, ink, juce::Justification::centredLeft);
+    text (g, "TALVOR", f, {disc.getRight() + gap, centre.y - letterHeight, textWidth + 20.0f, letterHeight * 2.0f}, ink, juce::Justification::centredLeft);
 }
 
 juce::Image panelBase()
@@ -536,24 +546,29 @@ juce::Image background (const juce::Image& base)
     auto image = base.createCopy();
     juce::Graphics g (image);
 
-    const auto place = [&g] (juce::Rectangle<int> bounds, auto&& draw)
+    const auto angleAt = [] (float v)
+    { return L::knobStartAngle + (L::knobEndAngle - L::knobStartAngle) * v; };
     {
-        juce::Graphics::ScopedSaveState save (g);
-        g.setOrigin (bounds.getPosition());
-        g.reduceClipRegion (bounds.withZeroOrigin());
-        draw();
-    };
-
-    const auto angleAt = [] (float v) { return L::knobStartAngle + (L::knobEndAngle - L::knobStartAngle) * v; };
-    place (L::comp, [&] { drawKnob (g, angleAt (0.2f)); });
-    place (L::release, [&] { drawKnob (g, angleAt (0.5f)); });
-    place (L::level, [&] { drawKnob (g, angleAt (0.5f)); });
-    place (L::type, [&]
-           {
-               drawHexNut (g, L::switchCentre, 10.5f);
-               drawBatLever (g, L::switchCentre, -1);
-           });
-    place (L::bypass, [&] { drawFootswitch (g, false, false); });
+        DrawingAt at (g, L::comp);
+        drawKnob (g, angleAt (0.2f));
+    }
+    {
+        DrawingAt at (g, L::release);
+        drawKnob (g, angleAt (0.5f));
+    }
+    {
+        DrawingAt at (g, L::level);
+        drawKnob (g, angleAt (0.5f));
+    }
+    {
+        DrawingAt at (g, L::type);
+        drawHexNut (g, L::switchCentre, 10.5f);
+        drawBatLever (g, L::switchCentre, -1);
+    }
+    {
+        DrawingAt at (g, L::bypass);
+        drawFootswitch (g, false, false);
+    }
     return image;
 }
 
@@ -578,7 +593,7 @@ juce::Image typeSwitchStrip (const juce::Image& bg)
     const auto base = frameOf (bg, L::type);
     std::vector<juce::Image> frames;
 
-    for (int position : { -1, 0, 1 })
+    for (int position : {-1, 0, 1})
     {
         auto frame = base.createCopy();
         juce::Graphics g (frame);
@@ -615,7 +630,7 @@ juce::Image about()
     juce::Path outline;
     outline.addRoundedRectangle (panel, 9.0f);
 
-    shadow (g, outline, juce::Colours::black.withAlpha (0.6f), 4, { 0, 1 });
+    shadow (g, outline, juce::Colours::black.withAlpha (0.6f), 4, {0, 1});
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2d2e32), 0.0f, panel.getY(), juce::Colour (0xff19191c), 0.0f, panel.getBottom(), false));
     g.fillPath (outline);
     {
@@ -629,17 +644,17 @@ juce::Image about()
     g.setColour (juce::Colours::black);
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
-    drawLogo (g, { 162.5f, 72.0f }, 12.0f, juce::Colour (0xffe7e3dc));
+    drawLogo (g, {162.5f, 72.0f}, 12.0f, juce::Colour (0xffe7e3dc));
 
     const auto nameFont = font (15.0f, true, 1.0f, 0.1f);
     const float lw = nameFont.getStringWidthFloat ("LUMIDOR ");
     const float rw = nameFont.getStringWidthFloat ("RM4812");
     const float x0 = 162.5f - (lw + rw) * 0.5f;
-    text (g, "LUMIDOR", nameFont, { x0, 88.0f, lw, 12.0f }, juce::Colour (0xffa9a49b), juce::Justification::centredLeft);
-    text (g, "RM4812", nameFont, { x0 + lw, 88.0f, rw + 4.0f, 12.0f }, Palette::orange, juce::Justification::centredLeft);
+    text (g, "LUMIDOR", nameFont, {x0, 88.0f, lw, 12.0f}, juce::Colour (0xffa9a49b), juce::Justification::centredLeft);
+    text (g, "RM4812", nameFont, {x0 + lw, 88.0f, rw + 4.0f, 12.0f}, Palette::orange, juce::Justification::centredLeft);
 
     // The version row: the panel's label writes the number from x 150.
-    text (g, "VERSION", font (9.0f, true, 1.0f, 0.16f), { 60.0f, 119.0f, 82.0f, 6.0f }, juce::Colour (0xff8d8982), juce::Justification::centredRight);
+    text (g, "VERSION", font (9.0f, true, 1.0f, 0.16f), {60.0f, 119.0f, 82.0f, 6.0f}, juce::Colour (0xff8d8982), juce::Justification::centredRight);
 
     auto rule = [&g] (float y)
     {
@@ -657,29 +672,29 @@ juce::Image about()
 
     auto block = [&] (float y, const juce::String& title, const juce::StringArray& lines)
     {
-        text (g, title, heading, { 20.0f, y, 285.0f, 6.0f }, Palette::orange);
+        text (g, title, heading, {20.0f, y, 285.0f, 6.0f}, Palette::orange);
 
         for (int i = 0; i < lines.size(); ++i)
-            text (g, lines[i], body, { 20.0f, y + 14.0f + (float) i * 14.0f, 285.0f, 8.0f }, i == 0 ? grey : soft);
+            text (g, lines[i], body, {20.0f, y + 14.0f + (float) i * 14.0f, 285.0f, 8.0f}, i == 0 ? grey : soft);
     };
 
-    block (153.0f, "CIRCUIT MODELLING", { "VCA, FET and optical gain cells", "solved sample by sample at twice the rate" });
-    block (208.0f, "DESIGN AND DEVELOPMENT", { "Talvor Audio Engineering", "Panel art and interface by the Talvor studio" });
+    block (153.0f, "CIRCUIT MODELLING", {"VCA, FET and optical gain cells", "solved sample by sample at twice the rate"});
+    block (208.0f, "DESIGN AND DEVELOPMENT", {"Talvor Audio Engineering", "Panel art and interface by the Talvor studio"});
     rule (263.0f);
 
     const auto legal = font (8.6f, false);
-    const juce::StringArray notices { "Copyright 2026 Talvor. All rights reserved.",
-                                      "Lumidor and RM4812 are trademarks of Talvor.",
-                                      "VST is a registered trademark of",
-                                      "Steinberg Media Technologies GmbH.",
-                                      "Built with the JUCE framework." };
+    const juce::StringArray notices{"Copyright 2026 Talvor. All rights reserved.",
+                                    "Lumidor and RM4812 are trademarks of Talvor.",
+                                    "VST is a registered trademark of",
+                                    "Steinberg Media Technologies GmbH.",
+                                    "Built with the JUCE framework."};
 
     for (int i = 0; i < notices.size(); ++i)
-        text (g, notices[i], legal, { 20.0f, 278.0f + (float) i * 13.0f, 285.0f, 6.0f }, soft);
+        text (g, notices[i], legal, {20.0f, 278.0f + (float) i * 13.0f, 285.0f, 6.0f}, soft);
 
     rule (350.0f);
-    text (g, "www.talvor-audio.example", font (9.5f, true, 1.0f, 0.05f), { 20.0f, 364.0f, 285.0f, 7.0f }, grey);
-    text (g, "CLICK ANYWHERE TO CLOSE", font (7.0f, true, 1.0f, 0.2f), { 20.0f, 392.0f, 285.0f, 5.0f }, juce::Colour (0xff6f6b65));
+    text (g, "www.talvor-audio.example", font (9.5f, true, 1.0f, 0.05f), {20.0f, 364.0f, 285.0f, 7.0f}, grey);
+    text (g, "CLICK ANYWHERE TO CLOSE", font (7.0f, true, 1.0f, 0.2f), {20.0f, 392.0f, 285.0f, 5.0f}, juce::Colour (0xff6f6b65));
     return image;
 }
 } // namespace MainPanelArt
