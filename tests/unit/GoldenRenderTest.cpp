@@ -205,7 +205,8 @@ TEST_P (GoldenRender, MatchesCheckedInSummary)
         for (size_t k = 0; k < actual[block].size(); ++k)
             ASSERT_NEAR (actual[block][k], expected[block][k], tolerance)
                 << "block " << block << ", channel " << k / 2 << (k % 2 == 0 ? " RMS" : " peak")
-                << " (" << describe (c.type, *c.setting) << ")";
+                << " (" << describe (c.type, *c.setting) << "). If the model's sound changed on purpose, regenerate "
+                << "with RM4812_UPDATE_GOLDEN=1 and say why in the commit message.";
     }
 }
 
