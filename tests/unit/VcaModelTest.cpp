@@ -455,3 +455,34 @@ TEST (BossCompressor, ProcessorPlaysTheCircuitForTheVcaType)
     EXPECT_LT (gentle, 30.0);
     EXPECT_LT (hard, gentle - 15.0);
 }
+
+TEST (BossCompressor, WorksAcrossHostRates)
+{
+    // The circuit derives every rate-dependent quantity from the rate, so the
+    // steady output level barely depends on it.
+    double reference = 0.0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+    {
+        BossCompressor m;
+        prepareModel (m, rate, 0.2f, 0.8f);
+        EXPECT_EQ (m.getWarmupCount(), 3001) << "rate " << rate;
+
+        const int length = (int) rate / 2;
+        auto left = sine (length, 1000.0, 0.5, rate);
+        auto right = sine (length, 700.0, 0.05, rate);
+        processStereo (m, left, right);
+
+        for (const auto* v : {&left, &right})
+            for (float s : *v)
+                ASSERT_TRUE (std::isfinite (s)) << "rate " << rate;
+
+        // Audible, and the louder channel is held down more than the quieter one.
+        const double loud = rms (left, (size_t) length / 2, (size_t) length);
+        const double quiet = rms (right, (size_t) length / 2, (size_t) length);
+        EXPECT_GT (quiet, 1e-4) << "rate " << rate;
+        EXPECT_LT (loud / quiet, 2.0) << "rate " << rate;
+        if (rate == 22050.0f)
+            reference = loud;
+        EXPECT_NEAR (loud / reference, 1.0, 0.05) << "rate " << rate;
+    }
+}
