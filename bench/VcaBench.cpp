@@ -72,7 +72,7 @@ void vcaModel (benchmark::State& state)
     model.setSampleRate ((float) hostRate);
     model.setExpectedSampleFrame (block);
     model.reset();
-    const float values[5] = { 1.0f, 0.0f, 0.2f, sustain, 0.5f };
+    const float values[5] = {1.0f, 0.0f, 0.2f, sustain, 0.5f};
     for (int i = 0; i < 5; ++i)
         model.setParameter (i, values[i]);
     model.forceCalcParams();
@@ -83,8 +83,7 @@ void vcaModel (benchmark::State& state)
     {
         const double t = (double) n / hostRate;
         const double swell = 0.05 + 0.45 * (0.5 + 0.5 * std::sin (2.0 * M_PI * 1.5 * t));
-        sourceL[(size_t) n] = (float) (swell * (0.6 * std::sin (2.0 * M_PI * 220.0 * t) + 0.3 * std::sin (2.0 * M_PI * 3100.0 * t)
-                                                 + 0.1 * std::sin (2.0 * M_PI * 7919.0 * t * t)));
+        sourceL[(size_t) n] = (float) (swell * (0.6 * std::sin (2.0 * M_PI * 220.0 * t) + 0.3 * std::sin (2.0 * M_PI * 3100.0 * t) + 0.1 * std::sin (2.0 * M_PI * 7919.0 * t * t)));
         sourceR[(size_t) n] = (float) (swell * (0.6 * std::sin (2.0 * M_PI * 330.0 * t) + 0.3 * std::sin (2.0 * M_PI * 1700.0 * t)));
     }
     std::vector<float> left (block), right (block);
@@ -109,6 +108,6 @@ void vcaModel (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (vcaModel)->Args ({ 1, 20 })->Args ({ 1, 80 })->Args ({ 0, 20 })->Unit (benchmark::kMillisecond);
+BENCHMARK (vcaModel)->Args ({1, 20})->Args ({1, 80})->Args ({0, 20})->Unit (benchmark::kMillisecond);
 BENCHMARK (rectifierStereo);
 BENCHMARK (vcaLookup);

@@ -24,7 +24,7 @@ public:
     BossCompressor();
     ~BossCompressor() override = default;
 
-    static constexpr const char* parameterNames[numParameters] = { "Bypass", "LinkOn", "Release", "Sustain", "Level" };
+    static constexpr const char* parameterNames[numParameters] = {"Bypass", "LinkOn", "Release", "Sustain", "Level"};
     /** The circuit's output stage inverts. */
     static constexpr float outputGain = -1.0f;
 

@@ -6,10 +6,12 @@
 
 #include <cmath>
 
-/** The optical detector: the clamped amplifier output drives the LED through
-    a full-wave stage (the "TABBD" current surface read at (x, -x)); the
-    LED current sets the light-dependent resistor, which follows quickly when
-    it falls (3.5 ms) and slowly when it rises (the release, 100..1500 ms). */
+/** The optical detector: the clamped amplifier output, freed of DC by a
+    15 Hz highpass, drives the LED through a full-wave stage (the "TABBD"
+    current surface read at (x, -x)); the LED current sets the light-dependent
+    resistor, which follows quickly when it falls (3.5 ms) and slowly when it
+    rises (the release, 100..1500 ms). The amplifier sees that resistance
+    through a 100 Hz lowpass. */
 class DODRectifierLDR : public DspBase
 {
 public:

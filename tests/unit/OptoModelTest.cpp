@@ -170,10 +170,9 @@ TEST (DODGainStageMK3, UnityAtDcAndOnePlusFeedbackOverRcAtHighFrequencies)
 
 TEST (DODGainStageMK3, CornerOfTheGainSettingLegFollowsRc)
 {
-    // With the feedback shorted (r = 0) the stage is a pure zero/pole pair
-    // cancelling; with r large the pole at 1 / (2 pi 50 nF Rc) sets where the
-    // gain rises: 6.1 Hz at Rc = 522 k, 144.7 Hz at 22 k. At the pole the
-    // gain is close to the high-frequency gain divided by sqrt 2.
+    // The pole at 1 / (2 pi 50 nF Rc) sets where the gain rises from 1 to its
+    // high-frequency value: 6.1 Hz at Rc = 522 k, 144.7 Hz at 22 k. At the
+    // pole the gain is sqrt ((1 + high^2) / 2).
     struct Case
     {
         float comp;
@@ -444,6 +443,47 @@ TEST (DODCompressor, FirstSubSampleAfterResetUsesTheDarkLdrAndOutputIsScaledNotN
             EXPECT_EQ (l, expected);
             EXPECT_EQ (r, -expected);
         }
+}
+
+TEST (DODCompressor, CompGlidesInBothChannelsAndReleaseAppliesAtOnce)
+{
+    DODCompressor model;
+    prepare (model, hostRate, 0.0f, 0.0f);
+    EXPECT_EQ (model.getGainStage (0).getCompCurrent(), 522000.0f);
+    EXPECT_EQ (model.getGainStage (1).getCompCurrent(), 522000.0f);
+
+    // "Comp" is parameter 2, "Release" parameter 3; storing alone changes nothing.
+    model.setParameter (2, 1.0f);
+    model.setParameter (3, 1.0f);
+    EXPECT_EQ (model.getGainStage (0).getCompTarget(), 22000.0f);
+    const double fastRelease = model.getRectifier().getReleaseCoeff();
+    EXPECT_NEAR (std::pow (fastRelease, 0.1 * circuitRate), 0.368, 1.0e-9);
+
+    model.calcParameter (3);
+    EXPECT_NEAR (std::pow (model.getRectifier().getReleaseCoeff(), 1.5 * circuitRate), 0.368, 1.0e-9);
+
+    model.calcParameter (2);
+    // The glide runs over 4096 sub-samples, i.e. 2048 host samples here.
+    std::vector<float> l (2047, 0.0f), r (2047, 0.0f);
+    model.process (l.data(), r.data(), (int) l.size());
+    const float nearlyThere = model.getGainStage (0).getCompCurrent();
+    EXPECT_GT (nearlyThere, 22000.0f);
+    EXPECT_LT (nearlyThere, 22000.0f + 500.0f);
+    EXPECT_EQ (model.getGainStage (1).getCompCurrent(), nearlyThere);
+
+    float one = 0.0f, two = 0.0f;
+    model.process (&one, &two, 1);
+    EXPECT_EQ (model.getGainStage (0).getCompCurrent(), 22000.0f);
+    EXPECT_EQ (model.getGainStage (1).getCompCurrent(), 22000.0f);
+
+    // Out-of-range indices change nothing.
+    model.setParameter (5, 0.0f);
+    model.setParameter (-1, 0.0f);
+    model.calcParameter (7);
+    EXPECT_EQ (model.getGainStage (0).getCompTarget(), 22000.0f);
+    EXPECT_STREQ (model.getParameterName (2), "Comp");
+    EXPECT_STREQ (model.getParameterName (3), "Release");
+    EXPECT_STREQ (model.getName(), "DODCompressor");
 }
 
 TEST (DODCompressor, SilenceRestsAtTheDarkResistance)

@@ -28,7 +28,7 @@ TEST (BossVCA, TableHoldsTanhOverItsRange)
     EXPECT_EQ (t[0], std::tanh (-32.0));
     EXPECT_EQ (t[32768], 0.0);
     EXPECT_EQ (t[65536], 1.0);
-    for (int k : { 1, 1000, 31744, 32767, 32769, 33792, 40000, 65535 })
+    for (int k : {1, 1000, 31744, 32767, 32769, 33792, 40000, 65535})
         EXPECT_EQ (t[k], std::tanh (-32.0 + k / 1024.0)) << "entry " << k;
 
     // Every instance reads the same values.
@@ -50,18 +50,18 @@ TEST (BossVCA, ProcessInterpolatesAndClampsAtTheEnds)
         double expected;
     };
     const Case cases[] = {
-        { 0.0, 0.0 },
-        { 1.6, -(t[65536] * control) },
-        { 2.0, -(t[65536] * control) },
-        { 1e300, -(t[65536] * control) },
-        { inf, -(t[65536] * control) },
-        { -1.6, -(t[0] * control) },
-        { -3.0, -(t[0] * control) },
-        { -1e300, -(t[0] * control) },
-        { -inf, -(t[0] * control) },
-        { nan, -(t[0] * control) },
+        {0.0, 0.0},
+        {1.6, -(t[65536] * control)},
+        {2.0, -(t[65536] * control)},
+        {1e300, -(t[65536] * control)},
+        {inf, -(t[65536] * control)},
+        {-1.6, -(t[0] * control)},
+        {-3.0, -(t[0] * control)},
+        {-1e300, -(t[0] * control)},
+        {-inf, -(t[0] * control)},
+        {nan, -(t[0] * control)},
         // Half-way between entries 32768 and 32769: x = 32768.5.
-        { 0.5 / 1024.0 / 20.0, -(0.5 * t[32768] + 0.5 * t[32769]) * control },
+        {0.5 / 1024.0 / 20.0, -(0.5 * t[32768] + 0.5 * t[32769]) * control},
     };
 
     for (const auto& c : cases)
@@ -78,8 +78,7 @@ TEST (BossVCA, ProcessInterpolatesAndClampsAtTheEnds)
 TEST (BossPreVCAFilter, StartsFromItsRestMemoriesAndSilentUntilDesigned)
 {
     BossPreVCAFilter filter;
-    const BossPreVCAFilter::Snapshot rest { { 4.379321e-05, 4.79275355e-05, 4.1385613e-05, 4.74026703e-05,
-                                              4.379321e-05, 4.79275355e-05, 4.1385613e-05, 4.74026703e-05 } };
+    const BossPreVCAFilter::Snapshot rest{{4.379321e-05, 4.79275355e-05, 4.1385613e-05, 4.74026703e-05, 4.379321e-05, 4.79275355e-05, 4.1385613e-05, 4.74026703e-05}};
     EXPECT_TRUE (bitEqual (filter.getMemories(), rest));
     EXPECT_TRUE (bitEqual (filter.getSnapshot(), rest));
 
@@ -146,7 +145,7 @@ void prepareModel (BossCompressor& m, float rate = 44100.0f, float release = 0.2
     m.setSampleRate (rate);
     m.setExpectedSampleFrame (block);
     m.reset();
-    const float values[5] = { 1.0f, 0.0f, release, sustain, 0.5f };
+    const float values[5] = {1.0f, 0.0f, release, sustain, 0.5f};
     for (int i = 0; i < 5; ++i)
         m.setParameter (i, values[i]);
     m.forceCalcParams();
@@ -236,7 +235,7 @@ TEST (BossCompressor, WarmupRunsOncePerCoefficientReset)
 
 TEST (BossCompressor, ResetBufferRestartsFromTheWarmedUpState)
 {
-    for (bool stereo : { false, true })
+    for (bool stereo : {false, true})
     {
         BossCompressor fresh, used;
         prepareModel (fresh);
@@ -290,7 +289,7 @@ TEST (BossCompressor, ControlCurrentIsFlooredAndVcaVoltageLimited)
     // The VCA sees at least 1e-20 A: a negative, a zero and the floor itself give the same output.
     {
         std::vector<float> outputs[3];
-        const double controls[3] = { -1.0, 0.0, 1e-20 };
+        const double controls[3] = {-1.0, 0.0, 1e-20};
         for (int k = 0; k < 3; ++k)
         {
             ControlProbe m;
@@ -308,7 +307,7 @@ TEST (BossCompressor, ControlCurrentIsFlooredAndVcaVoltageLimited)
     // Control currents that drive the VCA output past 12 V both end at the limit.
     {
         std::vector<float> outputs[2];
-        const double controls[2] = { 1e-3, 1e-1 };
+        const double controls[2] = {1e-3, 1e-1};
         for (int k = 0; k < 2; ++k)
         {
             ControlProbe m;
@@ -345,7 +344,7 @@ TEST (BossCompressor, HigherSustainCompressesMore)
 
     double previous = 34.0;
     double lowest = 0.0, highest = 0.0;
-    for (float sustain : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    for (float sustain : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
     {
         const double rise = levelRise (sustain);
         EXPECT_LT (rise, previous) << "sustain " << sustain;
@@ -365,16 +364,25 @@ TEST (BossCompressor, StaysFiniteForFullScaleSquaresAndDc)
         float (*right) (int);
     };
     const Case cases[] = {
-        { "100 Hz squares", [] (int n) { return (n % 441) < 220 ? 1.0f : -1.0f; }, [] (int n) { return (n % 441) < 220 ? -1.0f : 1.0f; } },
-        { "8 kHz squares", [] (int n) { return (n % 6) < 3 ? 1.0f : -1.0f; }, [] (int n) { return (n % 6) < 3 ? 1.0f : -1.0f; } },
-        { "DC", [] (int) { return 1.0f; }, [] (int) { return -1.0f; } },
+        {"100 Hz squares", [] (int n)
+         { return (n % 441) < 220 ? 1.0f : -1.0f; },
+         [] (int n)
+         { return (n % 441) < 220 ? -1.0f : 1.0f; }},
+        {"8 kHz squares", [] (int n)
+         { return (n % 6) < 3 ? 1.0f : -1.0f; },
+         [] (int n)
+         { return (n % 6) < 3 ? 1.0f : -1.0f; }},
+        {"DC", [] (int)
+         { return 1.0f; },
+         [] (int)
+         { return -1.0f; }},
     };
 
     for (const auto& c : cases)
     {
-        for (float link : { 0.0f, 1.0f })
+        for (float link : {0.0f, 1.0f})
         {
-            for (float sustain : { 0.0f, 1.0f })
+            for (float sustain : {0.0f, 1.0f})
             {
                 BossCompressor stereo, mono;
                 prepareModel (stereo, 44100.0f, 0.0f, sustain);
@@ -393,7 +401,7 @@ TEST (BossCompressor, StaysFiniteForFullScaleSquaresAndDc)
                 processStereo (stereo, l, r);
                 processMono (mono, m);
 
-                for (const auto* v : { &l, &r, &m })
+                for (const auto* v : {&l, &r, &m})
                 {
                     for (float s : *v)
                     {
@@ -446,4 +454,35 @@ TEST (BossCompressor, ProcessorPlaysTheCircuitForTheVcaType)
     const double hard = levelRise (1.0f);
     EXPECT_LT (gentle, 30.0);
     EXPECT_LT (hard, gentle - 15.0);
+}
+
+TEST (BossCompressor, WorksAcrossHostRates)
+{
+    // The circuit derives every rate-dependent quantity from the rate, so the
+    // steady output level barely depends on it.
+    double reference = 0.0;
+    for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+    {
+        BossCompressor m;
+        prepareModel (m, rate, 0.2f, 0.8f);
+        EXPECT_EQ (m.getWarmupCount(), 3001) << "rate " << rate;
+
+        const int length = (int) rate / 2;
+        auto left = sine (length, 1000.0, 0.5, rate);
+        auto right = sine (length, 700.0, 0.05, rate);
+        processStereo (m, left, right);
+
+        for (const auto* v : {&left, &right})
+            for (float s : *v)
+                ASSERT_TRUE (std::isfinite (s)) << "rate " << rate;
+
+        // Audible, and the louder channel is held down more than the quieter one.
+        const double loud = rms (left, (size_t) length / 2, (size_t) length);
+        const double quiet = rms (right, (size_t) length / 2, (size_t) length);
+        EXPECT_GT (quiet, 1e-4) << "rate " << rate;
+        EXPECT_LT (loud / quiet, 2.0) << "rate " << rate;
+        if (rate == 22050.0f)
+            reference = loud;
+        EXPECT_NEAR (loud / reference, 1.0, 0.05) << "rate " << rate;
+    }
 }
