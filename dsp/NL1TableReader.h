@@ -19,8 +19,14 @@ public:
     NL1TableReader();
     ~NL1TableReader() override;
 
-    void process (double& x) override;
-    void process (double& left, double& right) override;
+    // Defined here so that owners holding a concrete reader inline the lookup
+    // into their per-sample loop instead of calling through the vtable.
+    void process (double& x) override { x = lookup (x); }
+    void process (double& left, double& right) override
+    {
+        left = lookup (left);
+        right = lookup (right);
+    }
     void calc() override;
     void resetCoeffs() override;
     void resetBuffer() override {}
@@ -51,7 +57,31 @@ protected:
     /** The concrete readers' common load: checks the image and fills dest. */
     bool loadImage (const void* data, size_t size, const juce::String& name, float* dest);
 
-    double lookup (double x) const noexcept;
+    double lookup (double x) const noexcept
+    {
+        const float* t = storage.table;
+
+        if (t == nullptr)
+            return 0.0;
+
+        // The offset is half the range: every image is symmetric about 0.
+        const double u = (x + (double) storage.halfRange) * (double) storage.scale;
+        const int last = storage.lastIndex;
+
+        // Compared before any conversion to int, so inputs far off the grid (and
+        // NaN, which falls through to the first value) never overflow it.
+        if (u >= (double) last)
+            return (double) t[last];
+
+        if (u >= 0.0)
+        {
+            const int i = (int) u;
+            const double f = u - (double) i;
+            return (1.0 - f) * (double) t[i] + f * (double) t[i + 1];
+        }
+
+        return (double) t[0];
+    }
 
     NL1TableStorage storage;
 

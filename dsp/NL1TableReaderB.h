@@ -29,13 +29,43 @@ public:
     virtual void setOversampling (int exponent);
     virtual bool readTableFile (juce::String name, float* dest);
     virtual int getTableLength();
+    // Defined here, like the lookup, so that owners holding a concrete reader
+    // inline it into their per-sample loop instead of calling through the vtable.
     /** a := T(a, b); b is left unchanged. */
-    virtual void getOutput (double& a, double& b);
+    virtual void getOutput (double& a, double& b) { processTable (a, b); }
     /** a1 := T(a1, b1), then a2 := T(a2, b2). */
-    virtual void getOutput (double& a1, double& a2, double& b1, double& b2);
+    virtual void getOutput (double& a1, double& a2, double& b1, double& b2)
+    {
+        processTable (a1, b1);
+        processTable (a2, b2);
+    }
 
     /** The bilinear lookup behind both getOutput forms. */
-    void processTable (double& a, double& b) noexcept;
+    __attribute__ ((always_inline)) void processTable (double& a, double& b) noexcept
+    {
+        const float* t = storage.table;
+
+        if (t == nullptr)
+        {
+            a = 0.0;
+            return;
+        }
+
+        const double halfRange = storage.halfRange;
+        const double scale = storage.scale;
+        const int last = storage.lastIndex;
+        const int n = storage.numPoints;
+
+        const auto pa = locate (a, halfRange, scale, last);
+        const auto pb = locate (b, halfRange, scale, last);
+        const double fa = pa.f;
+        const double fb = pb.f;
+
+        a = (double) t[pa.i0 * n + pb.i0] * (1.0 - fa) * (1.0 - fb)
+            + (double) t[pa.i1 * n + pb.i0] * fa * (1.0 - fb)
+            + (double) t[pa.i0 * n + pb.i1] * (1.0 - fa) * fb
+            + (double) t[pa.i1 * n + pb.i1] * fa * fb;
+    }
 
     const float* getActiveTable() const noexcept { return storage.table; }
     bool isTableFound() const noexcept { return storage.tableFound; }
@@ -47,6 +77,32 @@ public:
     const juce::String& getTableName() const noexcept { return storage.tableName; }
 
 protected:
+    /** Grid cell and weight of one input; off the grid the axis is held at
+        its end with no interpolation. NaN falls through to the first row or
+        column. */
+    struct AxisPosition
+    {
+        int i0;
+        int i1;
+        double f;
+    };
+
+    __attribute__ ((always_inline)) static AxisPosition locate (double x, double halfRange, double scale, int last) noexcept
+    {
+        const double u = (x + halfRange) * scale;
+
+        if (u >= (double) last)
+            return {last, last, 0.0};
+
+        if (u >= 0.0)
+        {
+            const int i = (int) u;
+            return {i, i + 1, u - (double) i};
+        }
+
+        return {0, 0, 0.0};
+    }
+
     bool loadImage (const void* data, size_t size, const juce::String& name, float* dest);
 
     NL1TableStorage storage;
