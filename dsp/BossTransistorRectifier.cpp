@@ -69,17 +69,21 @@ inline double select (bool m, double a, double b) noexcept
 {
     return m ? a : b;
 }
+// Lane masks are all ones or all zeros (they come from comparisons), so
+// plain bit operations pick the lanes; `m ? a : b` would renormalise the mask
+// lane by lane through integer registers.
 inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept
 {
-    return m ? a : b;
+    return (Double2) (((Mask2) a & m) | ((Mask2) b & ~m));
 }
 inline double absolute (double x) noexcept
 {
     return std::fabs (x);
 }
+// Clears the sign bits, as fabs does.
 inline Double2 absolute (Double2 x) noexcept
 {
-    return x < 0.0 ? -x : x;
+    return (Double2) ((Mask2) x & (Mask2){0x7fffffffffffffffLL, 0x7fffffffffffffffLL});
 }
 // False for NaN and both infinities; kept intact because the build never relaxes IEEE semantics.
 inline bool finiteLanes (double x) noexcept
