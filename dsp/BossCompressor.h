@@ -1,26 +1,37 @@
 #pragma once
 
-#include "ModuleModel.h"
+#include "CompressorFrame.h"
 
-/** Compressor model; audio passes through unchanged until its circuit is in. */
-class BossCompressor : public ModuleModel
+/** Compressor model of type "VCA". Its circuit is still a pass-through: the
+    frame (oversampling, crossfade, level, link) and the output inversion are
+    in place. */
+class BossCompressor : public CompressorFrame<BossCompressor>
 {
 public:
     BossCompressor();
-    ~BossCompressor() override;
+    ~BossCompressor() override = default;
 
-    void setSampleRate (float rate) override;
-    void setExpectedSampleFrame (int numSamples) override;
-    void resetBuffer() override;
-    void resetCoeffs() override;
+    static constexpr const char* parameterNames[numParameters] = {"Bypass", "LinkOn", "Release", "Sustain", "Level"};
+    /** The circuit's output stage inverts. */
+    static constexpr float outputGain = -1.0f;
 
-    void process (float* buffer, int numSamples) override;
-    void process (float* left, float* right, int numSamples) override;
-    void setParameter (int index, float value) override;
-    void calcParameter (int index) override;
-    float getDefaultParameter (int index) override;
-    const char* getParameterName (int index) override;
-    void forceCalcParams() override;
+private:
+    friend class CompressorFrame<BossCompressor>;
 
-    static constexpr int numParameters = 5;
+    void setCircuitSampleRate (float) noexcept {}
+    void resetCircuitBuffer() noexcept;
+    void resetCircuitCoeffs() noexcept {}
+    void setCircuitParameter (int index, float value) noexcept;
+    void calcCircuitParameter (int) noexcept {}
+    void forceCalcCircuit() noexcept {}
+
+    void processCircuit (double&) noexcept {}
+    void processCircuitDetect (double&, double&) noexcept {}
+    void processCircuitOutput (double&, double&) noexcept {}
+
+    /** Control currents that resetBuffer restores. */
+    double controlSnapshotLeft = 9.486270598577127e-06;
+    double controlSnapshotRight = 9.486270598577127e-06;
 };
+
+extern template class CompressorFrame<BossCompressor>;

@@ -1,49 +1,24 @@
 #include "DODCompressor.h"
 
-namespace
-{
-const char* const parameterNames[DODCompressor::numParameters] = { "Bypass", "LinkOn", "Comp", "Release", "Level" };
-const float parameterDefaults[DODCompressor::numParameters] = { 1.0f, 0.0f, 0.2f, 0.2f, 0.5f };
-} // namespace
+template class CompressorFrame<DODCompressor>;
 
 DODCompressor::DODCompressor()
 {
     name = "DODCompressor";
-    parameters = new float[numParameters]();
-    for (int i = 0; i < numParameters; ++i)
-        setParameter (i, getDefaultParameter (i));
-    parameterNum = numParameters;
-    reset();
+    initialiseModel();
 }
 
-DODCompressor::~DODCompressor()
+void DODCompressor::resetCircuitBuffer() noexcept
 {
-    delete[] parameters;
+    // The dark LDR's resistance.
+    controlLeft = 1000000.0;
+    controlRight = 1000000.0;
 }
 
-void DODCompressor::setSampleRate (float rate) { sampleRate = rate; }
-void DODCompressor::setExpectedSampleFrame (int numSamples) { expectedSampleFrame = numSamples; }
-void DODCompressor::resetBuffer() {}
-void DODCompressor::resetCoeffs() {}
-void DODCompressor::process (float*, int) {}
-void DODCompressor::process (float*, float*, int) {}
-
-void DODCompressor::setParameter (int index, float value)
+void DODCompressor::setCircuitParameter (int index, float value) noexcept
 {
-    if ((unsigned int) index < (unsigned int) numParameters)
-        parameters[index] = value;
+    if (index == 2)
+        comp = value;
+    else
+        release = value;
 }
-
-void DODCompressor::calcParameter (int) {}
-
-float DODCompressor::getDefaultParameter (int index)
-{
-    return (unsigned int) index < (unsigned int) numParameters ? parameterDefaults[index] : 0.0f;
-}
-
-const char* DODCompressor::getParameterName (int index)
-{
-    return (unsigned int) index < (unsigned int) numParameters ? parameterNames[index] : "";
-}
-
-void DODCompressor::forceCalcParams() {}

@@ -1,26 +1,32 @@
 #pragma once
 
-#include "ModuleModel.h"
+#include "CompressorFrame.h"
 
-/** Compressor model; audio passes through unchanged until its circuit is in. */
-class DODCompressor : public ModuleModel
+/** Compressor model of type "Opto". Its circuit is still a pass-through: the
+    frame (oversampling, crossfade, level, link) and the output scale are in
+    place. */
+class DODCompressor : public CompressorFrame<DODCompressor>
 {
 public:
     DODCompressor();
-    ~DODCompressor() override;
+    ~DODCompressor() override = default;
 
-    void setSampleRate (float rate) override;
-    void setExpectedSampleFrame (int numSamples) override;
-    void resetBuffer() override;
-    void resetCoeffs() override;
+    static constexpr const char* parameterNames[numParameters] = {"Bypass", "LinkOn", "Comp", "Release", "Level"};
+    static constexpr float outputGain = 0.8f;
 
-    void process (float* buffer, int numSamples) override;
-    void process (float* left, float* right, int numSamples) override;
-    void setParameter (int index, float value) override;
-    void calcParameter (int index) override;
-    float getDefaultParameter (int index) override;
-    const char* getParameterName (int index) override;
-    void forceCalcParams() override;
+private:
+    friend class CompressorFrame<DODCompressor>;
 
-    static constexpr int numParameters = 5;
+    void setCircuitSampleRate (float) noexcept {}
+    void resetCircuitBuffer() noexcept;
+    void resetCircuitCoeffs() noexcept {}
+    void setCircuitParameter (int index, float value) noexcept;
+    void calcCircuitParameter (int) noexcept {}
+    void forceCalcCircuit() noexcept {}
+
+    void processCircuit (double&) noexcept {}
+    void processCircuitDetect (double&, double&) noexcept {}
+    void processCircuitOutput (double&, double&) noexcept {}
 };
+
+extern template class CompressorFrame<DODCompressor>;

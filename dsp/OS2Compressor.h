@@ -1,26 +1,30 @@
 #pragma once
 
-#include "ModuleModel.h"
+#include "CompressorFrame.h"
 
-/** Compressor model; audio passes through unchanged until its circuit is in. */
-class OS2Compressor : public ModuleModel
+/** Compressor model of type "FET". */
+class OS2Compressor : public CompressorFrame<OS2Compressor>
 {
 public:
     OS2Compressor();
-    ~OS2Compressor() override;
+    ~OS2Compressor() override = default;
 
-    void setSampleRate (float rate) override;
-    void setExpectedSampleFrame (int numSamples) override;
-    void resetBuffer() override;
-    void resetCoeffs() override;
+    static constexpr const char* parameterNames[numParameters] = {"Bypass", "LinkOn", "Comp", "Release", "Level"};
+    static constexpr float outputGain = 1.5f;
 
-    void process (float* buffer, int numSamples) override;
-    void process (float* left, float* right, int numSamples) override;
-    void setParameter (int index, float value) override;
-    void calcParameter (int index) override;
-    float getDefaultParameter (int index) override;
-    const char* getParameterName (int index) override;
-    void forceCalcParams() override;
+private:
+    friend class CompressorFrame<OS2Compressor>;
 
-    static constexpr int numParameters = 5;
+    void setCircuitSampleRate (float) noexcept {}
+    void resetCircuitBuffer() noexcept;
+    void resetCircuitCoeffs() noexcept {}
+    void setCircuitParameter (int index, float value) noexcept;
+    void calcCircuitParameter (int) noexcept {}
+    void forceCalcCircuit() noexcept {}
+
+    void processCircuit (double&) noexcept {}
+    void processCircuitDetect (double&, double&) noexcept {}
+    void processCircuitOutput (double&, double&) noexcept {}
 };
+
+extern template class CompressorFrame<OS2Compressor>;

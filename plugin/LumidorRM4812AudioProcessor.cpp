@@ -59,6 +59,11 @@ const juce::String LumidorRM4812AudioProcessor::getParameterName (int index)
     return isParameterIndex (index) ? juce::String (parameterNames[index]) : juce::String();
 }
 
+juce::String LumidorRM4812AudioProcessor::getParameterID (int index)
+{
+    return isParameterIndex (index) ? juce::String (parameterNames[index]) : juce::String (index);
+}
+
 float LumidorRM4812AudioProcessor::getParameter (int index)
 {
     if (! isParameterIndex (index))

@@ -38,6 +38,9 @@ public:
 
     int getNumParameters() override { return numParameters; }
     const juce::String getParameterName (int index) override;
+    /** Stable text IDs (the names): formats that key parameters by ID, such as
+        LV2's parameter URIs, cannot tell bare index numbers apart. */
+    juce::String getParameterID (int index) override;
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
     float getParameterDefaultValue (int index) override;

@@ -1,0 +1,7 @@
+#include "OnePoleV2.h"
+
+void OnePoleV2::resetBuffer()
+{
+    stateLeft = savedLeft;
+    stateRight = savedRight;
+}

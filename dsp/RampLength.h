@@ -1,0 +1,18 @@
+#pragma once
+
+/** Length of a click-free ramp (level ramps, crossfades, coefficient glides)
+    for an element running at `rate`: the ramp keeps roughly the same duration
+    in seconds at every rate by doubling its sample count per rate octave.
+    `shortest` is the length below 34050 Hz; 2x, 4x and 8x follow at the
+    thresholds 34050, 68000 and 136000 Hz. A rate that is not a number falls
+    through to the longest ramp. */
+inline int rampLengthForRate (float rate, int shortest = 1024) noexcept
+{
+    if (rate < 34050.0f)
+        return shortest;
+    if (rate < 68000.0f)
+        return shortest * 2;
+    if (rate < 136000.0f)
+        return shortest * 4;
+    return shortest * 8;
+}

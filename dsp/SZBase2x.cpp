@@ -1,0 +1,97 @@
+#include "SZBase2x.h"
+
+#include <cmath>
+
+SZBase2x::SZBase2x() noexcept
+{
+    resetCoeffs();
+}
+
+int SZBase2x::glideLengthForRate (float rate) noexcept
+{
+    if (rate < 34050.0f)
+        return 1024;
+    if (rate < 68000.0f)
+        return 2048;
+    if (rate < 136000.0f)
+        return 4096;
+    return 8192;
+}
+
+void SZBase2x::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    glideLength = glideLengthForRate (rate);
+    glideLengthAsDouble = static_cast<double> (glideLength);
+}
+
+void SZBase2x::setCoeffs (const double* a, const double* b)
+{
+    if (a == nullptr || b == nullptr)
+        return;
+
+    const double rate = static_cast<double> (sampleRate);
+    const double n0 = s_to_z (a, 2, 0, rate);
+    const double n1 = s_to_z (a, 2, 1, rate) / n0;
+    const double n2 = s_to_z (a, 2, 2, rate) / n0;
+    const double m0 = s_to_z (b, 2, 0, rate) / n0;
+    const double m1 = s_to_z (b, 2, 1, rate) / n0;
+    const double m2 = s_to_z (b, 2, 2, rate) / n0;
+
+    // A degenerate prototype (zero normaliser, non-finite values) would put
+    // NaN or Inf into the signal path for good: keep the previous design.
+    if (! (std::isfinite (n1) && std::isfinite (n2) && std::isfinite (m0) && std::isfinite (m1) && std::isfinite (m2)))
+        return;
+
+    a0 = n0;
+    a1 = n1;
+    a2 = n2;
+    b0 = m0;
+    b1 = m1;
+    b2 = m2;
+
+    if (firstDesign)
+    {
+        currentA1 = a1;
+        currentA2 = a2;
+        currentB0 = b0;
+        currentB1 = b1;
+        currentB2 = b2;
+        firstDesign = false;
+    }
+
+    stepA1 = (a1 - currentA1) / glideLengthAsDouble;
+    stepA2 = (a2 - currentA2) / glideLengthAsDouble;
+    stepB0 = (b0 - currentB0) / glideLengthAsDouble;
+    stepB1 = (b1 - currentB1) / glideLengthAsDouble;
+    stepB2 = (b2 - currentB2) / glideLengthAsDouble;
+    glideCounter = 0;
+}
+
+void SZBase2x::resetBuffer()
+{
+    historyLeft = {};
+    historyRight = {};
+}
+
+void SZBase2x::resetCoeffs()
+{
+    a0 = 1.0;
+    a1 = 0.0;
+    a2 = 0.0;
+    b0 = 0.0;
+    b1 = 0.0;
+    b2 = 0.0;
+    currentA1 = 0.0;
+    currentA2 = 0.0;
+    currentB0 = 0.0;
+    currentB1 = 0.0;
+    currentB2 = 0.0;
+    stepA1 = 0.0;
+    stepA2 = 0.0;
+    stepB0 = 0.0;
+    stepB1 = 0.0;
+    stepB2 = 0.0;
+    glideCounter = 0;
+    firstDesign = true;
+}

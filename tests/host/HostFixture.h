@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <memory>
+
+/** Loads the built plug-in bundles the way a host does, through the
+    framework's hosting classes. The build passes the bundle paths in; the
+    environment (RM4812_VST3, RM4812_LV2) can point elsewhere. */
+namespace HostFixture
+{
+inline juce::File bundleFromEnvironment (const char* variable, const char* builtPath)
+{
+    const char* path = std::getenv (variable);
+    return juce::File (juce::String::fromUTF8 (path != nullptr ? path : builtPath));
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::AudioPluginFormat& format,
+                                                                  const juce::String& fileOrIdentifier,
+                                                                  double sampleRate,
+                                                                  int blockSize,
+                                                                  juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, fileOrIdentifier);
+
+    if (types.isEmpty())
+    {
+        error = "no plug-in found in " + fileOrIdentifier;
+        return nullptr;
+    }
+
+    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+}
+
+/** The built VST3 bundle, loaded as a host would. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3 (double sampleRate, int blockSize, juce::String& error)
+{
+    static juce::VST3PluginFormat format;
+    const auto bundle = bundleFromEnvironment ("RM4812_VST3", RM4812_VST3_BUNDLE);
+
+    if (! bundle.exists())
+    {
+        error = "RM4812_VST3 does not name a built bundle";
+        return nullptr;
+    }
+
+    return createInstance (format, bundle.getFullPathName(), sampleRate, blockSize, error);
+}
+
+/** The LV2 host only scans its search paths: the built bundle is copied into
+    ~/.lv2 below the temporary HOME that the test program set up. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadLv2 (double sampleRate, int blockSize, juce::String& error)
+{
+    const auto bundle = bundleFromEnvironment ("RM4812_LV2", RM4812_LV2_BUNDLE);
+
+    if (! bundle.exists())
+    {
+        error = "RM4812_LV2 does not name a built bundle";
+        return nullptr;
+    }
+
+    const auto lv2Folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2");
+    const auto installed = lv2Folder.getChildFile (bundle.getFileName());
+
+    if (! installed.exists())
+    {
+        lv2Folder.createDirectory();
+        bundle.copyDirectoryTo (installed);
+    }
+
+    static juce::LV2PluginFormat format;
+    format.searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
+    return createInstance (format, RM4812_LV2_URI, sampleRate, blockSize, error);
+}
+} // namespace HostFixture
