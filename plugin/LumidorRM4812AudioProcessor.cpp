@@ -3,6 +3,10 @@
 #include "ParameterNames.h"
 #include "PatchXml.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 const char* const LumidorRM4812AudioProcessor::parameterNames[numParameters] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
 const float LumidorRM4812AudioProcessor::parameterDefaults[numParameters] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
 
@@ -193,26 +197,434 @@ void LumidorRM4812AudioProcessor::initDefaultPreset()
 //==============================================================================
 // Audio path
 
-void LumidorRM4812AudioProcessor::prepareToPlay (double, int)
+namespace
 {
+// The single-precision constant nearest to 1e-15: below it a mix or fade
+// weight counts as zero.
+constexpr float weightFloor = 1e-15f;
+
+// Hands the three models' parameter indices for one host parameter, in the
+// order VCA, FET, Opto.
+constexpr int compressorIndex[] = { 3, 2, 2 };
+constexpr int releaseIndex[] = { 2, 3, 3 };
+constexpr int levelIndex[] = { 4, 4, 4 };
+constexpr int bypassIndex = 0;
+constexpr int linkIndex = 1;
+
+/** Replaces NaN, Inf and subnormal samples by zero; finite normal samples stay bit-exact. */
+void sanitise (float* data, int numSamples) noexcept
+{
+    constexpr float smallest = std::numeric_limits<float>::min();
+    constexpr float largest = std::numeric_limits<float>::max();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = std::abs (data[i]);
+        data[i] = (a >= smallest && a <= largest) ? data[i] : 0.0f;
+    }
+}
+
+bool allFinite (const float* data, int numSamples) noexcept
+{
+    // x * 0 is 0 for every finite x and NaN for Inf or NaN, so the sum tells.
+    float probe = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        probe += data[i] * 0.0f;
+    return probe == 0.0f;
+}
+
+void copySamples (float* dest, const float* source, int numSamples) noexcept
+{
+    if (numSamples > 0 && dest != source)
+        std::memcpy (dest, source, sizeof (float) * (size_t) numSamples);
+}
+
+/** A model parameter from a host value: NaN and Inf never reach a model (the
+    last value sent stays), and values are held to the 0..1 that the circuits
+    are designed for. */
+float modelParameterFrom (float value, float lastSent) noexcept
+{
+    if (! std::isfinite (value))
+        return lastSent;
+    return juce::jlimit (0.0f, 1.0f, value);
+}
+} // namespace
+
+int LumidorRM4812AudioProcessor::rampLengthForRate (double sampleRate) noexcept
+{
+    if (sampleRate < 34050.0)
+        return 1024;
+    if (sampleRate < 68000.0)
+        return 2048;
+    if (sampleRate < 136000.0)
+        return 4096;
+    return 8192;
+}
+
+int LumidorRM4812AudioProcessor::modelIndexForType (float value, int fallback) noexcept
+{
+    if (std::isnan (value))
+        return fallback;
+    // A malformed preset or host state may hold any value: the nearest model
+    // plays rather than none, which is also what the type's display text shows.
+    const float clamped = juce::jlimit (0.0f, 1.0f, value);
+    return (int) std::ceil (2.0f * clamped);
+}
+
+void LumidorRM4812AudioProcessor::replaceModels (ModuleModel* vca, ModuleModel* fet, ModuleModel* opto) noexcept
+{
+    models[0] = vca != nullptr ? vca : &bossCompressor;
+    models[1] = fet != nullptr ? fet : &os2Compressor;
+    models[2] = opto != nullptr ? opto : &dodCompressor;
+}
+
+void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // The wrappers never run this alongside processBlock, but a host that did
+    // would otherwise pull the work buffers from under the audio thread.
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
+        sampleRate = 44100.0;
+
+    rampLength = rampLengthForRate (sampleRate);
+    rampCounter = rampLength;
+
+    const int size = juce::jmax (samplesPerBlock, minWorkBufferSize);
+    for (auto* buffer : { &xfadeLeft, &xfadeRight, &dryLeft, &dryRight })
+    {
+        buffer->reset();
+        *buffer = std::make_unique<float[]> ((size_t) size); // value-initialised: zero
+    }
+    workBufferSize = size;
+
+    for (auto* model : models)
+    {
+        model->setSampleRate ((float) sampleRate);
+        model->setExpectedSampleFrame (size);
+    }
+
+    forceCalcParams();
     prepared.store (true);
+
+    // The debounce poll: setParameter may come on the audio thread, where the
+    // timer cannot be started, so the timer looks for requests while prepared.
+    startTimer (idlePollMs);
 }
 
 void LumidorRM4812AudioProcessor::releaseResources()
 {
-    prepared.store (false);
+    const juce::ScopedLock sl (getCallbackLock());
+
+    stopTimer();
+    workBufferSize = 0;
+    xfadeLeft.reset();
+    xfadeRight.reset();
+    dryLeft.reset();
+    dryRight.reset();
 }
 
 void LumidorRM4812AudioProcessor::forceCalcParams()
 {
+    isOn = liveValues[0].load() > 0.0f;
+    rampIncrement = 0.0f;
+    rampCounter = rampLength;
+    mix = mixTarget = isOn ? 1.0f : 0.0f;
+
+    currentModel = targetModel = modelIndexForType (liveValues[1].load(), 0);
+    requestedModel.store (currentModel);
+    xfadeActive = false;
+    xfadePos = 1.0f;
+    xfadeIncrement = 0.0f;
+
+    for (auto* model : models)
+        model->reset();
+
+    for (auto* model : models)
+        model->setParameter (bypassIndex, 1.0f);
+
+    lastLink = liveValues[2].load() > 0.0f;
+    for (auto* model : models)
+        model->setParameter (linkIndex, lastLink ? 1.0f : 0.0f);
+
+    lastCompressor = modelParameterFrom (liveValues[3].load(), parameterDefaults[3]);
+    lastRelease = modelParameterFrom (liveValues[4].load(), parameterDefaults[4]);
+    lastLevel = modelParameterFrom (liveValues[5].load(), parameterDefaults[5]);
+
+    for (int m = 0; m < numModels; ++m)
+        models[m]->setParameter (compressorIndex[m], lastCompressor);
+    for (int m = 0; m < numModels; ++m)
+        models[m]->setParameter (releaseIndex[m], lastRelease);
+    for (int m = 0; m < numModels; ++m)
+        models[m]->setParameter (levelIndex[m], lastLevel);
+
+    for (auto* model : models)
+        model->forceCalcParams();
 }
 
-void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void LumidorRM4812AudioProcessor::sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept
 {
+    const float value = modelParameterFrom (liveValues[hostIndex].load(), lastSent);
+    if (value == lastSent)
+        return;
+
+    lastSent = value;
+    for (int m = 0; m < numModels; ++m)
+        models[m]->setParameter (modelIndex[m], value);
+
+    // Both models of a running crossfade are audible, so both follow the knob;
+    // a model switched to later computes everything when it is prepared.
+    models[currentModel]->calcParameter (modelIndex[currentModel]);
+    if (xfadeActive)
+        models[targetModel]->calcParameter (modelIndex[targetModel]);
+}
+
+void LumidorRM4812AudioProcessor::handOverParameters() noexcept
+{
+    const bool link = liveValues[2].load() > 0.0f;
+    if (link != lastLink)
+    {
+        lastLink = link;
+        for (auto* model : models)
+            model->setParameter (linkIndex, link ? 1.0f : 0.0f);
+
+        models[currentModel]->calcParameter (linkIndex);
+        if (xfadeActive)
+            models[targetModel]->calcParameter (linkIndex);
+    }
+
+    sendIfChanged (3, lastCompressor, compressorIndex);
+    sendIfChanged (4, lastRelease, releaseIndex);
+    sendIfChanged (5, lastLevel, levelIndex);
+}
+
+void LumidorRM4812AudioProcessor::startRequestedSwitch() noexcept
+{
+    const int requested = requestedModel.load();
+    if (requested < 0 || requested >= numModels)
+        return;
+
+    if (! xfadeActive)
+    {
+        if (requested == currentModel)
+            return;
+
+        // The incoming model is prepared here, on the audio thread, so no other
+        // thread ever calls into a model that may be processing.
+        auto* incoming = models[requested];
+        incoming->reset();
+        incoming->forceCalcParams();
+
+        targetModel = requested;
+        xfadePos = 1.0f;
+        xfadeIncrement = -1.0f / (float) rampLength;
+        xfadeActive = true;
+    }
+    else if (requested == currentModel)
+    {
+        // Back to the model still playing: run the fade backwards from where it
+        // stands instead of resetting a model that is being heard.
+        std::swap (currentModel, targetModel);
+        xfadePos = 1.0f - xfadePos;
+    }
+    // Any other choice waits until the running fade has ended, then fades on
+    // from the model that won: dropping the half-faded-in model would click.
+}
+
+void LumidorRM4812AudioProcessor::runModel (int index, float* left, float* right,
+                                            const float* dryL, const float* dryR, int numSamples) noexcept
+{
+    auto* model = models[index];
+
+    if (right != nullptr)
+        model->process (left, right, numSamples);
+    else
+        model->process (left, numSamples);
+
+    if (allFinite (left, numSamples) && (right == nullptr || allFinite (right, numSamples)))
+        return;
+
+    // A circuit driven to NaN or Inf stays poisoned: clear its state so the next
+    // block is clean again, and let this block through unprocessed.
+    model->resetBuffer();
+    copySamples (left, dryL, numSamples);
+    if (right != nullptr)
+        copySamples (right, dryR, numSamples);
+}
+
+void LumidorRM4812AudioProcessor::processSlice (float* left, float* right, int numSamples) noexcept
+{
+    float* const dryL = dryLeft.get();
+    float* const dryR = dryRight.get();
+    copySamples (dryL, left, numSamples);
+    if (right != nullptr)
+        copySamples (dryR, right, numSamples);
+
+    const bool fading = xfadeActive;
+    float* const xfL = xfadeLeft.get();
+    float* const xfR = right != nullptr ? xfadeRight.get() : nullptr;
+
+    if (fading)
+    {
+        copySamples (xfL, left, numSamples);
+        if (xfR != nullptr)
+            copySamples (xfR, right, numSamples);
+    }
+
+    runModel (currentModel, left, right, dryL, dryR, numSamples);
+
+    if (fading)
+    {
+        runModel (targetModel, xfL, xfR, dryL, dryR, numSamples);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            float p = xfadePos;
+            if (p > weightFloor)
+            {
+                p += xfadeIncrement;
+                xfadePos = p;
+            }
+            if (p <= weightFloor)
+            {
+                xfadePos = 0.0f;
+                xfadeActive = false;
+                currentModel = targetModel;
+                p = 0.0f;
+            }
+
+            left[j] = p * left[j] + (1.0f - p) * xfL[j];
+            if (xfR != nullptr)
+                right[j] = p * right[j] + (1.0f - p) * xfR[j];
+        }
+    }
+
+    if (rampCounter >= rampLength && mix == 1.0f)
+        return;
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        if (rampCounter < rampLength)
+        {
+            ++rampCounter;
+            mix += rampIncrement;
+            if (rampCounter == rampLength)
+                mix = mixTarget; // no rounding residue of dry or wet once a ramp ends
+            else if (mix > 1.0f)
+                mix = 1.0f;
+            else if (mix < weightFloor)
+                mix = 0.0f;
+        }
+
+        left[j] = mix * left[j] + (1.0f - mix) * dryL[j];
+        if (right != nullptr)
+            right[j] = mix * right[j] + (1.0f - mix) * dryR[j];
+    }
+}
+
+void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    if (! prepared.load() || workBufferSize == 0)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            sanitise (buffer.getWritePointer (ch), numSamples);
+        return;
+    }
+
+    const int in = juce::jmin (getTotalNumInputChannels(), numChannels);
+    const int out = juce::jmin (getTotalNumOutputChannels(), numChannels);
+    float* const left = buffer.getWritePointer (0);
+    float* const right = out >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    if (in < 2 && right != nullptr)
+        copySamples (right, left, numSamples);
+
+    // NaN or Inf from the host would poison the circuits and the dry path.
+    sanitise (left, numSamples);
+    if (right != nullptr)
+        sanitise (right, numSamples);
+
+    const bool on = liveValues[0].load() > 0.0f;
+    if (on != isOn)
+    {
+        isOn = on;
+        if (on)
+            for (auto* model : models)
+                model->resetBuffer();
+    }
+
+    if (! isOn && mix < weightFloor)
+    {
+        for (int ch = juce::jmax (in, 1); ch < out; ++ch)
+            copySamples (buffer.getWritePointer (ch), left, numSamples);
+        return;
+    }
+
+    handOverParameters();
+    startRequestedSwitch();
+
+    const float target = isOn ? 1.0f : 0.0f;
+    if (target != mixTarget)
+    {
+        // A ramp reversed half-way starts where the mix stands and again takes
+        // a full ramp length.
+        rampIncrement = (target - mix) * (1.0f / (float) rampLength);
+        rampCounter = 0;
+        mixTarget = target;
+    }
+
+    // Longer blocks than the work buffers hold are processed in slices; the
+    // models never see more samples than they were prepared for.
+    for (int offset = 0; offset < numSamples; offset += workBufferSize)
+    {
+        const int n = juce::jmin (workBufferSize, numSamples - offset);
+        processSlice (left + offset, right != nullptr ? right + offset : nullptr, n);
+    }
+
+    sanitise (left, numSamples);
+    if (right != nullptr)
+        sanitise (right, numSamples);
 }
 
 void LumidorRM4812AudioProcessor::timerCallback()
 {
+    // The type change is debounced by the time stamp setParameter leaves: the
+    // request is taken 50 ms after the last one, polled at a finer step while
+    // one is waiting.
+    if (! typeChangePending.load())
+    {
+        if (getTimerInterval() != idlePollMs)
+            startTimer (idlePollMs);
+        return;
+    }
+
+    const auto stamp = typeChangeStampMs.load();
+    if (juce::Time::getMillisecondCounter() - stamp < (juce::uint32) typeChangeDelayMs)
+    {
+        if (getTimerInterval() != pendingPollMs)
+            startTimer (pendingPollMs);
+        return;
+    }
+
+    typeChangePending.store (false);
+    if (typeChangeStampMs.load() != stamp)
+    {
+        typeChangePending.store (true); // a newer request arrived meanwhile
+        return;
+    }
+
+    const int model = modelIndexForType (liveValues[1].load(), -1);
+    if (model >= 0)
+        requestedModel.store (model);
+
+    if (getTimerInterval() != idlePollMs)
+        startTimer (idlePollMs);
 }
 
 juce::AudioProcessorEditor* LumidorRM4812AudioProcessor::createEditor()

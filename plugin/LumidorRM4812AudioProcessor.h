@@ -79,6 +79,23 @@ public:
     bool comparePreset (std::unique_ptr<juce::XmlElement> tree);
 
     //==============================================================================
+    // Audio path
+
+    /** On/off ramp and model-switch crossfade length, in samples, for a host rate. */
+    static int rampLengthForRate (double sampleRate) noexcept;
+
+    /** Model index (0 VCA, 1 FET, 2 Opto) for a "compressorType" value. Values
+        outside 0..1 select the nearest model; NaN selects `fallback`. */
+    static int modelIndexForType (float value, int fallback) noexcept;
+
+    /** Lets tests drive the audio path with stand-in models (nullptr restores the
+        built-in one). Call before prepareToPlay; the processor does not own them. */
+    void replaceModels (ModuleModel* vca, ModuleModel* fet, ModuleModel* opto) noexcept;
+
+    static constexpr int minWorkBufferSize = 16384;
+    static constexpr int typeChangeDelayMs = 50;
+
+    //==============================================================================
     /** The preset folder below the user's Music folder. */
     static juce::File getUserPresetFolder();
 
@@ -114,6 +131,47 @@ private:
     std::atomic<bool> typeChangePending { false };
 
     std::atomic<bool> prepared { false };
+
+    //==============================================================================
+    // Audio path. Everything below is touched only by the audio thread, and by
+    // prepareToPlay/releaseResources under the callback lock, except
+    // `requestedModel`, through which the type-change timer hands its debounced
+    // choice to the audio thread.
+    static constexpr int numModels = 3;
+    static constexpr int idlePollMs = 50;
+    static constexpr int pendingPollMs = 10;
+
+    void handOverParameters() noexcept;
+    void sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept;
+    void startRequestedSwitch() noexcept;
+    void processSlice (float* left, float* right, int numSamples) noexcept;
+    void runModel (int index, float* left, float* right, const float* dryL, const float* dryR, int numSamples) noexcept;
+
+    ModuleModel* models[numModels] { &bossCompressor, &os2Compressor, &dodCompressor };
+
+    std::unique_ptr<float[]> dryLeft, dryRight, xfadeLeft, xfadeRight;
+    int workBufferSize = 0;
+
+    bool isOn = true;
+    int rampCounter = 2048;
+    int rampLength = 2048;
+    float rampIncrement = 0.0f;
+    float mix = 1.0f;
+    float mixTarget = 1.0f;
+
+    int currentModel = 0;
+    int targetModel = 0;
+    bool xfadeActive = false;
+    float xfadePos = 1.0f;
+    float xfadeIncrement = 0.0f;
+
+    float lastCompressor = 0.0f;
+    float lastRelease = 0.0f;
+    float lastLevel = 0.0f;
+    bool lastLink = false;
+
+    // The latest debounced model choice; -1 before the first one.
+    std::atomic<int> requestedModel { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumidorRM4812AudioProcessor)
 };

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,6 +28,8 @@ struct ProbeReader : public Base
 {
     Image image;
     int loads = 0;
+
+    std::pair<const float*, const float*> buffers() const { return {this->storage.bufferA.get(), this->storage.bufferB.get()}; }
 
     int getTableLength() override
     {
@@ -226,9 +229,12 @@ TEST (NL1TableReader, ReloadsOnlyWhenTheRateChangesIntoTheIdleBuffer)
     EXPECT_EQ (reader.getLoadedRate(), 44100.0f);
     const float* first = reader.getActiveTable();
     ASSERT_NE (first, nullptr);
+    const auto storage = reader.buffers();
+    EXPECT_EQ (first, storage.second) << "the first load goes into the second buffer";
 
     // Same rate again, as owners do on every setSampleRate: no new storage, no load.
     EXPECT_TRUE (prepare (reader, "Probe", 44100.0f));
+    EXPECT_EQ (reader.buffers(), storage);
     EXPECT_EQ (reader.loads, 1);
     EXPECT_EQ (reader.getActiveTable(), first);
     reader.calc();
@@ -255,6 +261,7 @@ TEST (NL1TableReader, ReloadsOnlyWhenTheRateChangesIntoTheIdleBuffer)
     prepare (reader, "Probe", 96000.0f);
     EXPECT_EQ (reader.getActiveTable(), first);
     EXPECT_EQ (reader.loads, 3);
+    EXPECT_EQ (reader.buffers(), storage);
 
     // resetCoeffs drops a load that was not activated yet; the rate still
     // counts as loaded, so it is not retried at that rate.

@@ -1,0 +1,377 @@
+#include "BossTransistorRectifier.h"
+
+#include <cmath>
+
+namespace
+{
+// Ebers-Moll transistors (Vt = 25 mV, forward gain 300, reverse gain 11.9),
+// clamp diodes and the cube-root control junction. The values are the
+// circuit's own; the products with 40 are kept as given rather than
+// recomputed so that every solve sees exactly the same numbers.
+constexpr double isSat = 5.42e-14;              // transistor saturation current, A
+constexpr double isForward = 1.806666667e-16;   // Is / forward gain
+constexpr double isReverse = 4.554621849e-15;   // Is / reverse gain
+constexpr double isSat40 = 2.168e-12;           // 40 Is
+constexpr double isForward40 = 7.226666668e-15; // 40 IsF
+constexpr double isReverse40 = 1.82184874e-13;  // 40 IsR
+constexpr double baseConductance = 1e-6;        // 1 Mohm base resistor, S
+constexpr double diodeSat = 2.52e-9;            // clamp diode saturation current, A
+constexpr double supplyVoltage = 9.0;           // V
+constexpr double couplingCapacitance = 1e-8;    // F
+constexpr double holdCapacitance = 1e-5;        // F
+constexpr double junctionConstant = 7.4028528e-36;
+constexpr double cubeRootExponent = 0.333333; // deliberately not 1/3
+
+constexpr double inputOffset = 2.75; // bias of the transistor stage's base, V
+constexpr double stepTolerance = 1e-8;
+constexpr int maxIterations = 32;
+
+// False for NaN and both infinities (cheaper than std::isfinite and kept
+// intact because the build never relaxes IEEE semantics).
+// The sustain glide keeps about the same duration at every rate: its length
+// doubles with each rate octave, as the model's other ramps do, but 16 times shorter.
+int sustainGlideLength (float rate) noexcept
+{
+    if (rate < 34050.0f)
+        return 64;
+    if (rate < 68000.0f)
+        return 128;
+    if (rate < 136000.0f)
+        return 256;
+    return 512;
+}
+
+inline bool isFiniteValue (double x) noexcept
+{
+    return x - x == 0.0;
+}
+
+// Two channels side by side in one register where the target has one (the
+// compiler's generic vectors fall back to scalar code elsewhere). Lane
+// arithmetic is the same IEEE arithmetic as the scalar code.
+typedef double Double2 __attribute__ ((vector_size (16)));
+using Mask2 = decltype (Double2 {} < Double2 {});
+
+inline bool anyLane (bool m) noexcept { return m; }
+inline bool anyLane (Mask2 m) noexcept { return (m[0] | m[1]) != 0; }
+inline bool both (bool a, bool b) noexcept { return a && b; }
+inline Mask2 both (Mask2 a, Mask2 b) noexcept { return a & b; }
+inline bool butNot (bool a, bool b) noexcept { return a && ! b; }
+inline Mask2 butNot (Mask2 a, Mask2 b) noexcept { return a & ~b; }
+inline double select (bool m, double a, double b) noexcept { return m ? a : b; }
+inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept { return m ? a : b; }
+inline double absolute (double x) noexcept { return std::fabs (x); }
+inline Double2 absolute (Double2 x) noexcept { return x < 0.0 ? -x : x; }
+inline bool finiteLanes (double x) noexcept { return x - x == 0.0; }
+inline Mask2 finiteLanes (Double2 x) noexcept { return x - x == 0.0; }
+inline void countIteration (bool m, int* count, int iteration) noexcept
+{
+    if (m)
+        count[0] = iteration;
+}
+inline void countIteration (Mask2 m, int* count, int iteration) noexcept
+{
+    if (m[0] != 0)
+        count[0] = iteration;
+    if (m[1] != 0)
+        count[1] = iteration;
+}
+
+/** Newton's method on the node equations of the two bases and the hold node
+    (backward Euler: the coupling capacitors pass the change of their drive),
+    from (vB, vC, vH) = the previous solution (vB0, vC0, vH0). A lane stops when
+    every step is within the tolerance, after 32 iterations, or when a step is
+    not finite (an overflowing exponential, a singular matrix): it then keeps
+    its last finite iterate. */
+template <typename V, typename M>
+inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0,
+                        V driveB, V driveC, M active, int* iterations) noexcept
+{
+    for (int iteration = 1; iteration <= maxIterations && anyLane (active); ++iteration)
+    {
+        countIteration (active, iterations, iteration);
+
+        // The six exponentials, squared side by side so that their latencies overlap.
+        V eB = vB * 0.009765625 + 1.0;
+        V eBn = -vB * 0.009765625 + 1.0;
+        V eC = vC * 0.009765625 + 1.0;
+        V eCn = -vC * 0.009765625 + 1.0;
+        V eBH = (vB - vH) * 0.009765625 + 1.0;
+        V eCH = (vC - vH) * 0.009765625 + 1.0;
+        for (int square = 0; square < 12; ++square)
+        {
+            eB = eB * eB;
+            eBn = eBn * eBn;
+            eC = eC * eC;
+            eCn = eCn * eCn;
+            eBH = eBH * eBH;
+            eCH = eCH * eCH;
+        }
+
+        const V f1 = (vB - vB0) - driveB
+                     + (k.kBIsR * (eBH - 1.0) + k.kBIsF * (eB - 1.0) + k.kBGb * vB - k.kBId * (eBn - 1.0));
+        const V f2 = (vC - vC0) - driveC
+                     + (k.kBIsR * (eCH - 1.0) + k.kBIsF * (eC - 1.0) + k.kBGb * vC - k.kBId * (eCn - 1.0));
+        const V f3 = (vH0 - vH)
+                     + (k.releaseTerm * (supplyVoltage - vH) - k.kHIs * (eB - eBH) - k.kHIs * (eC - eCH)
+                        + k.kHIsR * (eBH - 1.0) + k.kHIsR * (eCH - 1.0));
+
+        // Jacobian; the derivative of the fast exponential is taken as 40 times its
+        // value. Entries (1,2) and (2,1) are zero: the bases meet only at the hold node.
+        const V j11 = 1.0 + (k.kBGb + k.kB40IsR * eBH + k.kB40IsF * eB + k.kB40Id * eBn);
+        const V j13 = -k.kB40IsR * eBH;
+        const V j22 = 1.0 + (k.kBGb + k.kB40IsR * eCH + k.kB40IsF * eC + k.kB40Id * eCn);
+        const V j23 = -k.kB40IsR * eCH;
+        const V j31 = -k.kH40Is * (eB - eBH) + k.kH40IsR * eBH;
+        const V j32 = -k.kH40Is * (eC - eCH) + k.kH40IsR * eCH;
+        const V j33 = -1.0 - k.releaseTerm - k.kH40Is * (eBH + eCH) - k.kH40IsR * (eBH + eCH);
+
+        // Cramer's rule, expanded along the zero entries.
+        const V minor = j22 * j33 - j23 * j32;
+        const V inverseDet = 1.0 / (j11 * minor - j13 * j22 * j31);
+        const V d1 = (f1 * minor + j13 * (f2 * j32 - j22 * f3)) * inverseDet;
+        const V d2 = (j11 * (f2 * j33 - j23 * f3) + f1 * j23 * j31 - j13 * f2 * j31) * inverseDet;
+        const V d3 = (j11 * (j22 * f3 - f2 * j32) - f1 * j22 * j31) * inverseDet;
+
+        const M apply = both (active, finiteLanes (d1 + d2 + d3));
+        vB = select (apply, vB - d1, vB);
+        vC = select (apply, vC - d2, vC);
+        vH = select (apply, vH - d3, vH);
+
+        const M converged = both (both (absolute (d1) <= stepTolerance, absolute (d2) <= stepTolerance),
+                                  absolute (d3) <= stepTolerance);
+        active = butNot (apply, converged);
+    }
+}
+} // namespace
+
+BossTransistorRectifier::CircuitState BossTransistorRectifier::initialState() noexcept
+{
+    const ChannelState channel { 6.810131639502825, 2.1971681542248795, -0.00013831935706420844,
+                                 0.00013886081889551166, 8.999999989945133 };
+    return { channel, channel, 9.486270598577127e-06, 9.486270598577127e-06 };
+}
+
+BossTransistorRectifier::BossTransistorRectifier()
+    : state (initialState()),
+      snapshot (initialState())
+{
+    // Usable at the default rate even before the owner sets its own.
+    sustainLength = sustainGlideLength (sampleRate);
+    updateRateProducts();
+    calcRelease();
+    reset();
+}
+
+float BossTransistorRectifier::taper (float v) noexcept
+{
+    return (std::pow (5.445f, 1.0f - v) - 1.0f) / -4.445f + 1.0f;
+}
+
+void BossTransistorRectifier::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    sustainLength = sustainGlideLength (rate);
+
+    transistorB.setSampleRate (rate);
+    transistorC.setSampleRate (rate);
+    transistorB.setTable ("TransistorB", false);
+    transistorB.setOversampling (0);
+    transistorC.setTable ("TransistorC", false);
+    transistorC.setOversampling (0);
+    transistorB.calc();
+    transistorB.fillTableData();
+    transistorC.calc();
+    transistorC.fillTableData();
+
+    updateRateProducts();
+}
+
+void BossTransistorRectifier::updateRateProducts() noexcept
+{
+    const double period = 1.0 / (double) sampleRate;
+    stepOverCouplingC = period / couplingCapacitance;
+    stepOverHoldC = period / holdCapacitance;
+
+    const double kB = stepOverCouplingC;
+    const double kH = stepOverHoldC;
+    products.kBGb = baseConductance * kB;
+    products.kBId = diodeSat * kB;
+    products.kBIsF = isForward * kB;
+    products.kBIsR = isReverse * kB;
+    products.kB40Id = (40.0 * diodeSat) * kB;
+    products.kB40IsF = isForward40 * kB;
+    products.kB40IsR = isReverse40 * kB;
+    products.kHIs = isSat * kH;
+    products.kHIsR = isReverse * kH;
+    products.kH40Is = isSat40 * kH;
+    products.kH40IsR = isReverse40 * kH;
+    products.releaseTerm = releaseConductance * kH;
+}
+
+void BossTransistorRectifier::resetBuffer()
+{
+    state = snapshot;
+    transistorB.resetBuffer();
+    transistorC.resetBuffer();
+}
+
+void BossTransistorRectifier::resetCoeffs()
+{
+    sustainTarget = 1.0f;
+    sustainCurrent = 1.0f;
+    sustainStep = 0.0f;
+    sustainCounter = 0;
+    transistorB.resetCoeffs();
+    transistorC.resetCoeffs();
+}
+
+void BossTransistorRectifier::setComp (float value) noexcept
+{
+    sustainTaper = taper (value);
+}
+
+void BossTransistorRectifier::calcRelease() noexcept
+{
+    const float denominator = release * 150000.0f + 10000.0f;
+    releaseConductance = 1.0 / (double) denominator;
+    products.releaseTerm = releaseConductance * stepOverHoldC;
+}
+
+void BossTransistorRectifier::calcSustain() noexcept
+{
+    sustainTarget = (1.0f - sustainTaper) * 1e6f + 27000.0f;
+    sustainCounter = 0;
+    sustainStep = (sustainTarget - sustainCurrent) / (float) sustainLength;
+}
+
+void BossTransistorRectifier::calc()
+{
+    calcRelease();
+    sustainTarget = (1.0f - sustainTaper) * 1e6f + 27000.0f;
+    sustainStep = (sustainTarget - sustainCurrent) / (float) sustainLength;
+    sustainCounter = sustainLength;
+    sustainCurrent = sustainTarget;
+}
+
+void BossTransistorRectifier::forceCalcParams() noexcept
+{
+    calcRelease();
+    sustainTarget = (1.0f - sustainTaper) * 1e6f + 27000.0f;
+    sustainCurrent = sustainTarget;
+    sustainCounter = sustainLength;
+    sustainStep = 0.0f;
+}
+
+void BossTransistorRectifier::advanceSustainGlide() noexcept
+{
+    if (sustainCounter < sustainLength)
+    {
+        ++sustainCounter;
+        sustainCurrent += sustainStep;
+        if (sustainCounter >= sustainLength)
+            sustainCurrent = sustainTarget;
+    }
+}
+
+void BossTransistorRectifier::processRectifier (double& v, double& out) noexcept
+{
+    advanceSustainGlide();
+
+    double b = v + inputOffset;
+    double c = v + inputOffset;
+    transistorB.process (b);
+    transistorC.process (c);
+    out = c;
+    processEnvelope (b, c);
+    v = b;
+}
+
+void BossTransistorRectifier::processRectifier (double& vLeft, double& vRight, double& outLeft, double& outRight) noexcept
+{
+    advanceSustainGlide();
+
+    double bLeft = vLeft + inputOffset;
+    double bRight = vRight + inputOffset;
+    double cLeft = bLeft;
+    double cRight = bRight;
+    transistorB.process (bLeft, bRight);
+    transistorC.process (cLeft, cRight);
+    outLeft = cLeft;
+    outRight = cRight;
+    processEnvelope (bLeft, bRight, cLeft, cRight);
+    vLeft = bLeft;
+    vRight = bRight;
+}
+
+void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
+{
+    ChannelState& s = state.left;
+    double vB = s.nodeB, vC = s.nodeC, vH = s.holdVoltage;
+    bool active = true;
+    int iterations = 0;
+    solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, b - s.bPrevious, c - s.cPrevious, active,
+                &iterations);
+    lastNodeIterations = iterations;
+    s = { b, c, vB, vC, vH };
+
+    const double current = solveControlCurrent (vH, state.controlCurrentLeft);
+    state.right = state.left;
+    state.controlCurrentLeft = current;
+    state.controlCurrentRight = current;
+    b = current;
+}
+
+void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, double& cLeft, double& cRight) noexcept
+{
+    // The channels are independent: both node solves run side by side, each
+    // lane stopping on its own rule, which gives exactly the left-then-right results.
+    ChannelState& l = state.left;
+    ChannelState& r = state.right;
+    const Double2 vB0 { l.nodeB, r.nodeB };
+    const Double2 vC0 { l.nodeC, r.nodeC };
+    const Double2 vH0 { l.holdVoltage, r.holdVoltage };
+    const Double2 driveB { bLeft - l.bPrevious, bRight - r.bPrevious };
+    const Double2 driveC { cLeft - l.cPrevious, cRight - r.cPrevious };
+    Double2 vB = vB0, vC = vC0, vH = vH0;
+    Mask2 active = { -1, -1 }; // both lanes solving
+    int iterations[2] = { 0, 0 };
+    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, active, iterations);
+    lastNodeIterations = iterations[1];
+    l = { bLeft, cLeft, vB[0], vC[0], vH[0] };
+    r = { bRight, cRight, vB[1], vC[1], vH[1] };
+
+    state.controlCurrentLeft = solveControlCurrent (vH[0], state.controlCurrentLeft);
+    state.controlCurrentRight = solveControlCurrent (vH[1], state.controlCurrentRight);
+    bLeft = state.controlCurrentLeft;
+    bRight = state.controlCurrentRight;
+}
+
+double BossTransistorRectifier::solveControlCurrent (double vH, double previous) noexcept
+{
+    // i = (Ij E(vH - Rs i))^p by Newton's method on g(i) - i.
+    const double rs = (double) sustainCurrent;
+    const double exponentTimesRs = cubeRootExponent * rs;
+    double i = previous;
+    int iterations = 0;
+
+    while (iterations < maxIterations)
+    {
+        ++iterations;
+
+        const double g = std::pow (BossTransistorRectifier::fastExp (vH - rs * i) * junctionConstant, cubeRootExponent);
+        const double d = (g - i) / (exponentTimesRs * g * -40.0 + -1.0);
+        const double next = i - d;
+
+        // An overflowing exponential: keep the last finite value.
+        if (! isFiniteValue (next))
+            break;
+
+        i = next;
+        if (std::fabs (d) <= stepTolerance)
+            break;
+    }
+
+    lastControlIterations = iterations;
+    return i;
+}
