@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -436,10 +438,17 @@ juce::String PatchXml::sanitisePresetPath (const juce::String& stored, const juc
     if (parts.isEmpty())
         return defaultPath;
 
-    const auto fileNameOnly = [&parts, &defaultPath]
+    // A leading '~' would make the framework's child-file lookup start from
+    // the home folder; "./" keeps the name below the preset folder.
+    const auto keptInside = [] (const juce::String& path)
+    {
+        return path.startsWithChar ('~') ? "./" + path : path;
+    };
+
+    const auto fileNameOnly = [&]
     {
         const auto& name = parts[parts.size() - 1];
-        return name == ".." ? defaultPath : name;
+        return name == ".." ? defaultPath : keptInside (name);
     };
 
     const bool hasDriveLetter = normalised.length() >= 2 && normalised[1] == ':' && juce::CharacterFunctions::isLetter (normalised[0]);
@@ -456,7 +465,7 @@ juce::String PatchXml::sanitisePresetPath (const juce::String& stored, const juc
         const juce::File file (juce::File::isAbsolutePath (cleaned) ? cleaned : juce::String());
 
         if (file != juce::File() && file.isAChildOf (presetFolder))
-            return file.getRelativePathFrom (presetFolder).replaceCharacter ('\\', '/');
+            return keptInside (file.getRelativePathFrom (presetFolder).replaceCharacter ('\\', '/'));
 
         return fileNameOnly();
     }
@@ -470,112 +479,222 @@ juce::String PatchXml::sanitisePresetPath (const juce::String& stored, const juc
 }
 
 //==============================================================================
+namespace
+{
+// A strict reader of the plain XML a patch is written in. It accepts only
+// documents the framework's parser reads without error; on others that
+// parser may recurse without bound, step past the end of its text, or loop
+// forever (a processing instruction followed by text inside an element, met
+// after an earlier error it forgives). Nothing is built here: the framework
+// parses what passes.
+class StrictXmlCheck
+{
+public:
+    StrictXmlCheck (const char* text, size_t length) : s (text), n (length) {}
+
+    bool isWellFormed()
+    {
+        if (startsWith ("\xef\xbb\xbf"))
+            i += 3;
+
+        skipMisc();
+
+        if (! openElement())
+            return false;
+
+        while (! open.empty())
+            if (! contentItem())
+                return false;
+
+        skipMisc();
+        return ok && i == n;
+    }
+
+private:
+    const char* s;
+    size_t n;
+    size_t i = 0;
+    bool ok = true;
+    std::vector<std::pair<size_t, size_t>> open; // name start and length of each open element
+
+    bool startsWith (const char* token) const noexcept
+    {
+        const auto length = std::strlen (token);
+        return i + length <= n && std::memcmp (s + i, token, length) == 0;
+    }
+
+    bool skipPast (const char* token) noexcept
+    {
+        const auto length = std::strlen (token);
+
+        for (; i + length <= n; ++i)
+        {
+            if (std::memcmp (s + i, token, length) == 0)
+            {
+                i += length;
+                return true;
+            }
+        }
+
+        i = n;
+        return ok = false;
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    static bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    void skipSpace() noexcept
+    {
+        while (i < n && isSpace (s[i]))
+            ++i;
+    }
+
+    // Length of the name at i, 0 when there is none.
+    size_t name() const noexcept
+    {
+        size_t end = i;
+
+        while (end < n && isNameChar (s[end]))
+            ++end;
+
+        return end - i;
+    }
+
+    // White space, comments and processing instructions, outside the root.
+    void skipMisc() noexcept
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (startsWith ("<!--"))
+                skipPast ("-->");
+            else if (startsWith ("<?"))
+                skipPast ("?>");
+            else
+                return;
+        }
+    }
+
+    // "<name attributes>" or "<name attributes/>" at i.
+    bool openElement()
+    {
+        if (i >= n || s[i] != '<')
+            return false;
+
+        ++i;
+        const auto nameStart = i;
+        const auto nameLength = name();
+
+        if (nameLength == 0)
+            return false;
+
+        i += nameLength;
+
+        for (;;)
+        {
+            skipSpace();
+
+            if (startsWith ("/>"))
+            {
+                i += 2;
+                return true;
+            }
+
+            if (startsWith (">"))
+            {
+                ++i;
+
+                if ((int) open.size() >= PatchXml::maxElementDepth)
+                    return false;
+
+                open.emplace_back (nameStart, nameLength);
+                return true;
+            }
+
+            const auto attributeLength = name();
+
+            if (attributeLength == 0)
+                return false;
+
+            i += attributeLength;
+            skipSpace();
+
+            if (! startsWith ("="))
+                return false;
+
+            ++i;
+            skipSpace();
+
+            if (i >= n || (s[i] != '"' && s[i] != '\''))
+                return false;
+
+            const char quote = s[i++];
+
+            while (i < n && s[i] != quote && s[i] != '<')
+                ++i;
+
+            if (i >= n || s[i] != quote)
+                return false;
+
+            ++i;
+        }
+    }
+
+    // One piece of the innermost open element's content, or its closing tag.
+    bool contentItem()
+    {
+        if (i >= n)
+            return false;
+
+        if (s[i] != '<')
+        {
+            while (i < n && s[i] != '<')
+                ++i;
+
+            return true;
+        }
+
+        if (startsWith ("<!--"))
+            return skipPast ("-->");
+
+        if (startsWith ("<![CDATA["))
+            return skipPast ("]]>");
+
+        if (startsWith ("</"))
+        {
+            i += 2;
+            const auto [nameStart, nameLength] = open.back();
+
+            if (name() != nameLength || std::memcmp (s + i, s + nameStart, nameLength) != 0)
+                return false;
+
+            i += nameLength;
+            skipSpace();
+
+            if (! startsWith (">"))
+                return false;
+
+            ++i;
+            open.pop_back();
+            return true;
+        }
+
+        return openElement();
+    }
+};
+} // namespace
+
 bool PatchXml::isSafeToParse (const char* utf8, size_t numBytes)
 {
     if (utf8 == nullptr || numBytes > (size_t) maxDocumentBytes)
         return false;
 
-    const auto startsWith = [utf8, numBytes] (size_t at, const char* token)
-    {
-        const auto length = std::strlen (token);
-        return at + length <= numBytes && std::memcmp (utf8 + at, token, length) == 0;
-    };
-
-    // Position just after the next occurrence of token, or the end.
-    const auto skipPast = [utf8, numBytes] (size_t from, const char* token)
-    {
-        const auto length = std::strlen (token);
-
-        for (size_t i = from; i + length <= numBytes; ++i)
-            if (std::memcmp (utf8 + i, token, length) == 0)
-                return i + length;
-
-        return numBytes;
-    };
-
-    // Follows the framework parser's view of markup closely enough to bound
-    // its recursion: comments, CDATA and processing instructions nest
-    // nothing, every closing tag ends one level, every other tag that does not
-    // end in "/>" opens one. Declarations ("<!DOCTYPE" and the like) never
-    // belong in a patch and are refused: entity expansion could blow up.
-    // A complete document ends with its root's closing tag (or a comment or
-    // processing instruction after it). Without this, a chunk cut inside the
-    // last closing tags would still parse, as the parser forgives those.
-    size_t end = numBytes;
-
-    while (end > 0 && juce::CharacterFunctions::isWhitespace (utf8[end - 1]))
-        --end;
-
-    if (end == 0 || utf8[end - 1] != '>')
-        return false;
-
-    int depth = 0;
-    size_t i = 0;
-
-    while (i < numBytes)
-    {
-        const auto* next = static_cast<const char*> (std::memchr (utf8 + i, '<', numBytes - i));
-
-        if (next == nullptr)
-            break;
-
-        i = (size_t) (next - utf8);
-
-        if (startsWith (i, "<!--"))
-        {
-            i = skipPast (i + 4, "-->");
-        }
-        else if (startsWith (i, "<![CDATA["))
-        {
-            i = skipPast (i + 9, "]]>");
-        }
-        else if (startsWith (i, "<!"))
-        {
-            return false;
-        }
-        else if (startsWith (i, "<?"))
-        {
-            i = skipPast (i + 2, "?>");
-        }
-        else if (startsWith (i, "</"))
-        {
-            depth = juce::jmax (0, depth - 1);
-            i = skipPast (i + 2, ">");
-        }
-        else
-        {
-            size_t j = i + 1;
-            char quote = 0;
-            bool selfClosing = false;
-
-            for (; j < numBytes; ++j)
-            {
-                const char c = utf8[j];
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    selfClosing = utf8[j - 1] == '/';
-                    break;
-                }
-            }
-
-            if (! selfClosing && ++depth > maxElementDepth)
-                return false;
-
-            i = j + 1;
-        }
-    }
-
-    return true;
+    return StrictXmlCheck (utf8, numBytes).isWellFormed();
 }
 
 std::unique_ptr<juce::XmlElement> PatchXml::parseStateChunk (const void* data, int sizeInBytes)

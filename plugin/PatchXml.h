@@ -18,7 +18,8 @@ class LumidorRM4812AudioProcessor;
     position, convert leniently, and never index outside the processor's
     arrays. Text that reaches the framework's parser goes through
     parseStateChunk / parseDocument / parseFile first, which refuse input the
-    parser could not survive (oversized text, deep nesting, DTDs). */
+    framework's parser could not survive (oversized or malformed text, deep
+    nesting, DTDs) and repair broken UTF-8. */
 class PatchXml
 {
 public:
@@ -87,7 +88,9 @@ public:
           or one that contains the folder's own full path text, is reduced to
           its last component (the file name);
         - what remains is joined with '/'; if it is empty or its file name is
-          "..", it becomes the default "Init.trmp". */
+          "..", it becomes the default "Init.trmp"; if it starts with '~'
+          (which the framework's child-file lookup takes as the home folder),
+          "./" is put in front. */
     static juce::String sanitisePresetPath (const juce::String& stored, const juce::File& presetFolder);
 
     //==============================================================================
@@ -109,9 +112,13 @@ public:
         nothing when it is missing, too large, not XML or refused. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
-    /** The checks made before parsing: the text is no longer than
-        maxDocumentBytes, ends like a complete document (with '>'), declares
-        no DTD or entities, and nests no deeper than maxElementDepth. */
+    /** The check made before parsing: the text is no longer than
+        maxDocumentBytes and is one plain, well-formed XML document: an
+        optional declaration, comments and processing instructions around one
+        root element; elements with quoted attributes (no '<' inside), text,
+        comments and CDATA inside, each closed by its own name; no DTD, no
+        processing instruction inside the root, nesting no deeper than
+        maxElementDepth. */
     static bool isSafeToParse (const char* utf8, size_t numBytes);
 
 private:

@@ -572,6 +572,9 @@ TEST (PatchXml, PresetPathsFromOutsideStayInsideThePresetFolder)
         { "Sub/..", "Init.trmp" },
         { "/etc/passwd", "passwd" },
         { "~/evil.trmp", "evil.trmp" },
+        { "~", "./~" },
+        { "/tmp/~other", "./~other" },
+        { "~user/x.trmp", "x.trmp" },
         { "C:\\Users\\me\\Presets\\Win.trmp", "Win.trmp" },
         { "\\\\server\\share\\x.trmp", "x.trmp" },
         { inside + "/Sub/Abs.trmp", "Sub/Abs.trmp" },
@@ -628,6 +631,12 @@ TEST (PatchXml, ParserGuardsRefuseHostileText)
 
     feed (R"(<!DOCTYPE talvorPatch [<!ENTITY a "&a;&a;">]><talvorPatch>&a;</talvorPatch>)");
     feed ("<talvorPatch><!ENTITY x 'y'><Properties/></talvorPatch>");
+    // The framework's parser never returns from these: a processing
+    // instruction followed by text inside an element, also when an earlier
+    // attribute error hid it inside what looks like a quoted value.
+    feed ("<talvorPatch><DeviceName><?pi?>text</DeviceName></talvorPatch>");
+    feed (R"(<talvorPatch><Preset><Value a="x><Value b="y" c="z">0.5<?pi?>0</Value></Preset></talvorPatch>)");
+    feed ("<talvorPatch><Value></Channel></talvorPatch>"); // mismatched closing tag
 
     std::string huge = kHeader + " activePreset=\"1\">";
     huge += std::string ((size_t) PatchXml::maxDocumentBytes, ' ');
