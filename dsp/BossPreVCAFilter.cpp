@@ -11,7 +11,7 @@ constexpr double restX2 = 4.74026703e-05;
 } // namespace
 
 BossPreVCAFilter::BossPreVCAFilter() noexcept
-    : snapshot { { restY1, restY2, restX1, restX2, restY1, restY2, restX1, restX2 } }
+    : snapshot{{restY1, restY2, restX1, restX2, restY1, restY2, restX1, restX2}}
 {
     resetBuffer();
     resetCoeffs();
@@ -33,15 +33,14 @@ void BossPreVCAFilter::resetBuffer()
 void BossPreVCAFilter::calc()
 {
     // Ascending powers of s; the denominator goes first.
-    const double denominator[3] = { 1.002e6, 17180.3, 0.3 };
-    const double numerator[3] = { 1e6, 15150.0, 0.0 };
+    const double denominator[3] = {1.002e6, 17180.3, 0.3};
+    const double numerator[3] = {1e6, 15150.0, 0.0};
     setCoeffs (denominator, numerator);
 }
 
 BossPreVCAFilter::Snapshot BossPreVCAFilter::getMemories() const noexcept
 {
-    return { { historyLeft.y1, historyLeft.y2, historyLeft.x1, historyLeft.x2,
-               historyRight.y1, historyRight.y2, historyRight.x1, historyRight.x2 } };
+    return {{historyLeft.y1, historyLeft.y2, historyLeft.x1, historyLeft.x2, historyRight.y1, historyRight.y2, historyRight.x1, historyRight.x2}};
 }
 
 void BossPreVCAFilter::writeBufferValues() noexcept

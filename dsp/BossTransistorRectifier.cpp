@@ -1,5 +1,7 @@
 #include "BossTransistorRectifier.h"
 
+#include "RampLength.h"
+
 #include <cmath>
 
 namespace
@@ -26,44 +28,68 @@ constexpr double inputOffset = 2.75; // bias of the transistor stage's base, V
 constexpr double stepTolerance = 1e-8;
 constexpr int maxIterations = 32;
 
-// False for NaN and both infinities (cheaper than std::isfinite and kept
-// intact because the build never relaxes IEEE semantics).
-// The sustain glide keeps about the same duration at every rate: its length
-// doubles with each rate octave, as the model's other ramps do, but 16 times shorter.
-int sustainGlideLength (float rate) noexcept
+// The sustain glide keeps about the same duration at every rate, like the
+// model's other ramps, but 16 times shorter.
+int glideLength (float rate) noexcept
 {
-    if (rate < 34050.0f)
-        return 64;
-    if (rate < 68000.0f)
-        return 128;
-    if (rate < 136000.0f)
-        return 256;
-    return 512;
-}
-
-inline bool isFiniteValue (double x) noexcept
-{
-    return x - x == 0.0;
+    return rampLengthForRate (rate, 64);
 }
 
 // Two channels side by side in one register where the target has one (the
 // compiler's generic vectors fall back to scalar code elsewhere). Lane
 // arithmetic is the same IEEE arithmetic as the scalar code.
 typedef double Double2 __attribute__ ((vector_size (16)));
-using Mask2 = decltype (Double2 {} < Double2 {});
+using Mask2 = decltype (Double2{} < Double2{});
 
-inline bool anyLane (bool m) noexcept { return m; }
-inline bool anyLane (Mask2 m) noexcept { return (m[0] | m[1]) != 0; }
-inline bool both (bool a, bool b) noexcept { return a && b; }
-inline Mask2 both (Mask2 a, Mask2 b) noexcept { return a & b; }
-inline bool butNot (bool a, bool b) noexcept { return a && ! b; }
-inline Mask2 butNot (Mask2 a, Mask2 b) noexcept { return a & ~b; }
-inline double select (bool m, double a, double b) noexcept { return m ? a : b; }
-inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept { return m ? a : b; }
-inline double absolute (double x) noexcept { return std::fabs (x); }
-inline Double2 absolute (Double2 x) noexcept { return x < 0.0 ? -x : x; }
-inline bool finiteLanes (double x) noexcept { return x - x == 0.0; }
-inline Mask2 finiteLanes (Double2 x) noexcept { return x - x == 0.0; }
+inline bool anyLane (bool m) noexcept
+{
+    return m;
+}
+inline bool anyLane (Mask2 m) noexcept
+{
+    return (m[0] | m[1]) != 0;
+}
+inline bool both (bool a, bool b) noexcept
+{
+    return a && b;
+}
+inline Mask2 both (Mask2 a, Mask2 b) noexcept
+{
+    return a & b;
+}
+inline bool butNot (bool a, bool b) noexcept
+{
+    return a && !b;
+}
+inline Mask2 butNot (Mask2 a, Mask2 b) noexcept
+{
+    return a & ~b;
+}
+inline double select (bool m, double a, double b) noexcept
+{
+    return m ? a : b;
+}
+inline Double2 select (Mask2 m, Double2 a, Double2 b) noexcept
+{
+    return m ? a : b;
+}
+inline double absolute (double x) noexcept
+{
+    return std::fabs (x);
+}
+inline Double2 absolute (Double2 x) noexcept
+{
+    return x < 0.0 ? -x : x;
+}
+// False for NaN and both infinities; kept intact because the build never relaxes IEEE semantics.
+inline bool finiteLanes (double x) noexcept
+{
+    return x - x == 0.0;
+}
+inline Mask2 finiteLanes (Double2 x) noexcept
+{
+    return x - x == 0.0;
+}
 inline void countIteration (bool m, int* count, int iteration) noexcept
 {
     if (m)
@@ -84,8 +110,7 @@ inline void countIteration (Mask2 m, int* count, int iteration) noexcept
     not finite (an overflowing exponential, a singular matrix): it then keeps
     its last finite iterate. */
 template <typename V, typename M>
-inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0,
-                        V driveB, V driveC, M active, int* iterations) noexcept
+inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0, V driveB, V driveC, M active, int* iterations) noexcept
 {
     for (int iteration = 1; iteration <= maxIterations && anyLane (active); ++iteration)
     {
@@ -143,21 +168,59 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
         active = butNot (apply, converged);
     }
 }
+inline double cubeRootLaw (bool active, double x) noexcept
+{
+    return active ? std::pow (x, cubeRootExponent) : 0.0;
+}
+
+inline Double2 cubeRootLaw (Mask2 active, Double2 x) noexcept
+{
+    return Double2{active[0] != 0 ? std::pow (x[0], cubeRootExponent) : 0.0,
+                   active[1] != 0 ? std::pow (x[1], cubeRootExponent) : 0.0};
+}
+
+/** Newton's method on g(i) - i with g(i) = (Ij E(vH - Rs i))^p, from the
+    previous control current. A lane stops when its step is within the
+    tolerance, after 32 iterations, or when the new value is not finite (an
+    overflowing exponential): it then keeps its last finite value. */
+template <typename V, typename M>
+inline V solveControl (double rs, V vH, V i, M active, int* iterations) noexcept
+{
+    const double exponentTimesRs = cubeRootExponent * rs;
+
+    for (int iteration = 1; iteration <= maxIterations && anyLane (active); ++iteration)
+    {
+        countIteration (active, iterations, iteration);
+
+        V e = (vH - rs * i) * 0.009765625 + 1.0;
+        for (int square = 0; square < 12; ++square)
+            e = e * e;
+
+        const V g = cubeRootLaw (active, e * junctionConstant);
+        const V d = (g - i) / (exponentTimesRs * g * -40.0 + -1.0);
+        const V next = i - d;
+
+        const M apply = both (active, finiteLanes (next));
+        i = select (apply, next, i);
+        active = butNot (apply, absolute (d) <= stepTolerance);
+    }
+
+    return i;
+}
 } // namespace
 
 BossTransistorRectifier::CircuitState BossTransistorRectifier::initialState() noexcept
 {
-    const ChannelState channel { 6.810131639502825, 2.1971681542248795, -0.00013831935706420844,
-                                 0.00013886081889551166, 8.999999989945133 };
-    return { channel, channel, 9.486270598577127e-06, 9.486270598577127e-06 };
+    const ChannelState channel{6.810131639502825, 2.1971681542248795, -0.00013831935706420844, 0.00013886081889551166, 8.999999989945133};
+    return {channel, channel, 9.486270598577127e-06, 9.486270598577127e-06};
 }
 
 BossTransistorRectifier::BossTransistorRectifier()
-    : state (initialState()),
-      snapshot (initialState())
+    : state (initialState())
+    , snapshot (initialState())
 {
     // Usable at the default rate even before the owner sets its own.
-    sustainLength = sustainGlideLength (sampleRate);
+    sustainLength = glideLength (sampleRate);
     updateRateProducts();
     calcRelease();
     reset();
@@ -171,7 +234,7 @@ float BossTransistorRectifier::taper (float v) noexcept
 void BossTransistorRectifier::setSampleRate (float rate)
 {
     sampleRate = rate;
-    sustainLength = sustainGlideLength (rate);
+    sustainLength = glideLength (rate);
 
     transistorB.setSampleRate (rate);
     transistorC.setSampleRate (rate);
@@ -310,12 +373,13 @@ void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
     double vB = s.nodeB, vC = s.nodeC, vH = s.holdVoltage;
     bool active = true;
     int iterations = 0;
-    solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, b - s.bPrevious, c - s.cPrevious, active,
-                &iterations);
+    solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, b - s.bPrevious, c - s.cPrevious, active, &iterations);
     lastNodeIterations = iterations;
-    s = { b, c, vB, vC, vH };
+    s = {b, c, vB, vC, vH};
 
-    const double current = solveControlCurrent (vH, state.controlCurrentLeft);
+    iterations = 0;
+    const double current = solveControl ((double) sustainCurrent, vH, state.controlCurrentLeft, true, &iterations);
+    lastControlIterations = iterations;
     state.right = state.left;
     state.controlCurrentLeft = current;
     state.controlCurrentRight = current;
@@ -328,50 +392,25 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     // lane stopping on its own rule, which gives exactly the left-then-right results.
     ChannelState& l = state.left;
     ChannelState& r = state.right;
-    const Double2 vB0 { l.nodeB, r.nodeB };
-    const Double2 vC0 { l.nodeC, r.nodeC };
-    const Double2 vH0 { l.holdVoltage, r.holdVoltage };
-    const Double2 driveB { bLeft - l.bPrevious, bRight - r.bPrevious };
-    const Double2 driveC { cLeft - l.cPrevious, cRight - r.cPrevious };
+    const Double2 vB0{l.nodeB, r.nodeB};
+    const Double2 vC0{l.nodeC, r.nodeC};
+    const Double2 vH0{l.holdVoltage, r.holdVoltage};
+    const Double2 driveB{bLeft - l.bPrevious, bRight - r.bPrevious};
+    const Double2 driveC{cLeft - l.cPrevious, cRight - r.cPrevious};
     Double2 vB = vB0, vC = vC0, vH = vH0;
-    Mask2 active = { -1, -1 }; // both lanes solving
-    int iterations[2] = { 0, 0 };
-    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, active, iterations);
+    const Mask2 bothLanes = {-1, -1};
+    int iterations[2] = {0, 0};
+    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, iterations);
     lastNodeIterations = iterations[1];
-    l = { bLeft, cLeft, vB[0], vC[0], vH[0] };
-    r = { bRight, cRight, vB[1], vC[1], vH[1] };
+    l = {bLeft, cLeft, vB[0], vC[0], vH[0]};
+    r = {bRight, cRight, vB[1], vC[1], vH[1]};
 
-    state.controlCurrentLeft = solveControlCurrent (vH[0], state.controlCurrentLeft);
-    state.controlCurrentRight = solveControlCurrent (vH[1], state.controlCurrentRight);
+    const Double2 previous{state.controlCurrentLeft, state.controlCurrentRight};
+    iterations[0] = iterations[1] = 0;
+    const Double2 current = solveControl ((double) sustainCurrent, vH, previous, bothLanes, iterations);
+    lastControlIterations = iterations[1];
+    state.controlCurrentLeft = current[0];
+    state.controlCurrentRight = current[1];
     bLeft = state.controlCurrentLeft;
     bRight = state.controlCurrentRight;
-}
-
-double BossTransistorRectifier::solveControlCurrent (double vH, double previous) noexcept
-{
-    // i = (Ij E(vH - Rs i))^p by Newton's method on g(i) - i.
-    const double rs = (double) sustainCurrent;
-    const double exponentTimesRs = cubeRootExponent * rs;
-    double i = previous;
-    int iterations = 0;
-
-    while (iterations < maxIterations)
-    {
-        ++iterations;
-
-        const double g = std::pow (BossTransistorRectifier::fastExp (vH - rs * i) * junctionConstant, cubeRootExponent);
-        const double d = (g - i) / (exponentTimesRs * g * -40.0 + -1.0);
-        const double next = i - d;
-
-        // An overflowing exponential: keep the last finite value.
-        if (! isFiniteValue (next))
-            break;
-
-        i = next;
-        if (std::fabs (d) <= stepTolerance)
-            break;
-    }
-
-    lastControlIterations = iterations;
-    return i;
 }

@@ -103,8 +103,6 @@ public:
 private:
     void updateRateProducts() noexcept;
     void advanceSustainGlide() noexcept;
-    /** The control current for a hold voltage, starting from the previous one. */
-    double solveControlCurrent (double holdVoltage, double previous) noexcept;
 
     BossTransistorBTableReader transistorB;
     BossTransistorCTableReader transistorC;

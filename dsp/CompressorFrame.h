@@ -4,6 +4,7 @@
 #include "OversamplingState.h"
 #include "RampLength.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -228,6 +229,12 @@ public:
                 stepCrossfade();
             }
         }
+        else
+        {
+            return;
+        }
+
+        recoverFromNonFiniteState();
     }
 
     void process (float* left, float* right, int numSamples) override
@@ -255,6 +262,12 @@ public:
                 stepCrossfade();
             }
         }
+        else
+        {
+            return;
+        }
+
+        recoverFromNonFiniteState();
     }
 
 protected:
@@ -358,6 +371,19 @@ protected:
 
 private:
     Circuit& circuit() noexcept { return static_cast<Circuit&> (*this); }
+
+    /** A non-finite input (or a circuit fault) would stay in the recursive
+        filters for good and silence the model with NaN until the next reset.
+        Every path from the input to the output runs through the two filter
+        pairs, so checking their newest outputs once per block finds it; the
+        signal state is then restarted so that the next block is clean. */
+    void recoverFromNonFiniteState() noexcept
+    {
+        const double sum = interpolatorLeft.y[1] + decimatorLeft.y[1] + interpolatorRight.y[1] + decimatorRight.y[1]
+                           + controlLeft + controlRight;
+        if (!std::isfinite (sum))
+            resetBuffer();
+    }
 
     void processSubSample (double& l, double& r, bool link) noexcept
     {

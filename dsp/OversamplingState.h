@@ -37,11 +37,22 @@ struct OversamplingState
                      - a[6] * y[6] - a[7] * y[7] - a[8] * y[8];
         acc = acc + 1e-20;
 
-        for (int k = 8; k >= 2; --k)
-        {
-            x[k] = x[k - 1];
-            y[k] = y[k - 1];
-        }
+        // Written out: as a loop the compiler turns each shift into a call to
+        // memmove, which costs more than the filter step itself.
+        x[8] = x[7];
+        x[7] = x[6];
+        x[6] = x[5];
+        x[5] = x[4];
+        x[4] = x[3];
+        x[3] = x[2];
+        x[2] = x[1];
+        y[8] = y[7];
+        y[7] = y[6];
+        y[6] = y[5];
+        y[5] = y[4];
+        y[4] = y[3];
+        y[3] = y[2];
+        y[2] = y[1];
 
         x[1] = u;
         x[0] = u;

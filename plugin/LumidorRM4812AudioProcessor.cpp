@@ -326,6 +326,10 @@ void LumidorRM4812AudioProcessor::releaseResources()
 
 void LumidorRM4812AudioProcessor::forceCalcParams()
 {
+    // Also callable from outside prepareToPlay: the callback lock keeps it
+    // from running while a block is processed.
+    const juce::ScopedLock sl (getCallbackLock());
+
     isOn = liveValues[0].load() > 0.0f;
     rampIncrement = 0.0f;
     rampCounter = rampLength;

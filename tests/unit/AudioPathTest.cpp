@@ -425,6 +425,29 @@ TEST (AudioPath, TypeChangeWaitsForTheDebounceThenCrossfadesLinearlyOverOneRampL
     EXPECT_EQ (r.opto.resets, 1);
 }
 
+TEST (AudioPath, TheDebounceTimerPollsOnlyWhilePreparedAndFasterWhileARequestWaits)
+{
+    Rig r;
+    EXPECT_FALSE (r.p.isTimerRunning());
+
+    r.prepare();
+    EXPECT_TRUE (r.p.isTimerRunning());
+    const int idle = r.p.getTimerInterval();
+    EXPECT_GE (idle, 10);
+    EXPECT_LE (idle, Processor::typeChangeDelayMs);
+
+    r.p.setParameter (typeParam, 0.5f);
+    r.p.timerCallback();
+    EXPECT_LT (r.p.getTimerInterval(), idle);
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
+    r.p.timerCallback();
+    EXPECT_EQ (r.p.getTimerInterval(), idle);
+
+    r.p.releaseResources();
+    EXPECT_FALSE (r.p.isTimerRunning());
+}
+
 TEST (AudioPath, ABurstOfTypeChangesGivesOneSwitchToTheLastValue)
 {
     Rig r;
@@ -659,4 +682,54 @@ TEST (AudioPath, ProcessBlockNeverAllocatesWhateverTheControlsDo)
 
     EXPECT_EQ (unclean, 0);
     EXPECT_EQ (allocations, 0);
+}
+
+TEST (AudioPath, RealModelsRecoverFromGarbageInputWithinOneBlock)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float garbage[] = { std::nanf (""), inf, -inf, 1e30f, -3e38f, 1e-42f, 2e20f, 0.5f };
+
+    for (const float type : { 0.0f, 0.5f, 1.0f })
+    {
+        Processor p;
+        p.setParameter (typeParam, type);
+        p.setParameter (compParam, 0.9f);
+        p.prepareToPlay (44100.0, 256);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, 256);
+
+        auto fillClean = [&buffer] (int block) {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 0.5f * (float) std::sin (0.05 * (block * 256 + i) + ch));
+        };
+
+        for (int block = 0; block < 12; ++block)
+        {
+            const bool isGarbage = block >= 2 && block < 6;
+            if (isGarbage)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, garbage[(i + ch + block) % 8]);
+            else
+                fillClean (block);
+            const juce::AudioBuffer<float> input (buffer);
+
+            p.processBlock (buffer, midi);
+
+            int unclean = 0;
+            bool differsFromInput = false;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                {
+                    unclean += isCleanSample (buffer.getSample (ch, i)) ? 0 : 1;
+                    differsFromInput = differsFromInput || buffer.getSample (ch, i) != input.getSample (ch, i);
+                }
+            EXPECT_EQ (unclean, 0) << "type " << type << ", block " << block;
+            // Once the garbage has passed the circuit processes again rather
+            // than being bypassed as a blown-up model.
+            if (block >= 6)
+                EXPECT_TRUE (differsFromInput) << "type " << type << ", block " << block;
+        }
+    }
 }

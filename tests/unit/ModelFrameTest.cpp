@@ -468,3 +468,24 @@ TEST (ModelFrame, OutOfRangeParameterIndicesAreIgnored)
     EXPECT_EQ (render (model, in, 256, true), render (reference, in, 256, true));
     EXPECT_EQ (model.state(), 2);
 }
+
+TEST (ModelFrame, NonFiniteInputPoisonsOneBlockOnly)
+{
+    const auto clean = noise (512, 3);
+
+    for (float bad : {NAN, INFINITY, -INFINITY})
+        for (bool stereo : {false, true})
+        {
+            SCOPED_TRACE (testing::Message() << bad << (stereo ? " stereo" : " mono"));
+            TestModel model, fresh;
+            prepare (model, 44100.0f, 512);
+            prepare (fresh, 44100.0f, 512);
+
+            auto poisoned = noise (512, 4);
+            poisoned[100] = bad;
+            render (model, poisoned, 512, stereo);
+
+            // The next block is clean, and exactly what a restarted model gives.
+            EXPECT_EQ (render (model, clean, 512, stereo), render (fresh, clean, 512, stereo));
+        }
+}

@@ -43,7 +43,7 @@ TEST (TransistorRectifier, SustainAndReleaseEnds)
         float sustainOhms;
         double releaseSiemens;
     };
-    const Case cases[] = { { 0.0f, 1027000.0f, 1.0 / 10000.0 }, { 1.0f, 27000.0f, 1.0 / 160000.0 } };
+    const Case cases[] = {{0.0f, 1027000.0f, 1.0 / 10000.0}, {1.0f, 27000.0f, 1.0 / 160000.0}};
 
     for (const auto& c : cases)
     {
@@ -113,7 +113,7 @@ TEST (TransistorRectifier, StageOutputsFeedAudioAndDetector)
 {
     BossTransistorBTableReader tableB;
     BossTransistorCTableReader tableC;
-    for (NL1TableReader* t : { (NL1TableReader*) &tableB, (NL1TableReader*) &tableC })
+    for (NL1TableReader* t : {(NL1TableReader*) &tableB, (NL1TableReader*) &tableC})
     {
         t->setSampleRate (88200.0f);
         t->setTable (t == &tableB ? "TransistorB" : "TransistorC", false);
@@ -125,7 +125,7 @@ TEST (TransistorRectifier, StageOutputsFeedAudioAndDetector)
     BossTransistorRectifier r;
     prepare (r, 0.2f, 0.2f);
 
-    for (double v : { -12.0, -1.0, 0.0, 0.4, 1.5, 3.0, 12.0 })
+    for (double v : {-12.0, -1.0, 0.0, 0.4, 1.5, 3.0, 12.0})
     {
         double b = v + 2.75, c = v + 2.75;
         tableB.process (b);
@@ -183,8 +183,7 @@ TEST (TransistorRectifier, SustainGlideLandsOnTarget)
 
 TEST (TransistorRectifier, GlideLengthFollowsElementRate)
 {
-    const std::pair<float, int> cases[] = { { 32000.0f, 64 }, { 44100.0f, 128 }, { 88200.0f, 256 },
-                                            { 96000.0f, 256 }, { 192000.0f, 512 } };
+    const std::pair<float, int> cases[] = {{32000.0f, 64}, {44100.0f, 128}, {88200.0f, 256}, {96000.0f, 256}, {192000.0f, 512}};
     for (const auto& [rate, length] : cases)
     {
         BossTransistorRectifier r;
@@ -251,7 +250,7 @@ TEST (TransistorRectifier, StereoChannelsAreIndependent)
 
 TEST (TransistorRectifier, NonFiniteSolveKeepsStateFinite)
 {
-    const double bad[] = { 1e6, -1e6, std::nan (""), HUGE_VAL };
+    const double bad[] = {1e6, -1e6, std::nan (""), HUGE_VAL};
 
     for (double input : bad)
     {

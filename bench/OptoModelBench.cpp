@@ -1,0 +1,66 @@
+#include "dsp/DODCompressor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr float hostRate = 48000.0f;
+
+/** Music-like material at a level the detector works on: partials, noise and
+    a slow swell, so the LDR moves between dark and lit. */
+std::vector<float> material (int n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> dist (0.0f, 0.05f);
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / (double) hostRate;
+        const double swell = 0.6 + 0.4 * std::sin (2.0 * M_PI * 0.7 * t);
+        v[(size_t) i] = (float) (swell * (0.3 * std::sin (2.0 * M_PI * 110.0 * t) + 0.15 * std::sin (2.0 * M_PI * 1320.0 * t))) + dist (rng);
+    }
+    return v;
+}
+
+/** Reports the real-time factor: seconds of audio processed per second. */
+void optoModel (benchmark::State& state)
+{
+    const bool stereo = state.range (0) != 0;
+    DODCompressor model;
+    model.setSampleRate (hostRate);
+    model.setExpectedSampleFrame (blockSize);
+    model.reset();
+    const float values[] = {1.0f, 1.0f, 0.6f, 0.3f, 0.5f};
+    for (int i = 0; i < 5; ++i)
+        model.setParameter (i, values[i]);
+    model.forceCalcParams();
+
+    const int length = (int) hostRate * 4;
+    const auto left = material (length, 1), right = material (length, 2);
+    std::vector<float> l (blockSize), r (blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        std::copy (left.begin() + position, left.begin() + position + blockSize, l.begin());
+        std::copy (right.begin() + position, right.begin() + position + blockSize, r.begin());
+        if (stereo)
+            model.process (l.data(), r.data(), blockSize);
+        else
+            model.process (l.data(), blockSize);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+        position = (position + blockSize) % (length - blockSize);
+    }
+
+    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
+                                                     benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (optoModel)->Arg (0)->Arg (1)->ArgNames ({"stereo"});

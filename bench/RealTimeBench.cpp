@@ -1,0 +1,227 @@
+// Real-time factor of each compressor model alone and of the whole processor
+// on 60 s of music-like material and on 60 s of silence, and how much the
+// slowest blocks stray from the typical one.
+//
+//   xRT       seconds of audio processed per second of CPU time (one core)
+//   p999/med  99.9th-percentile block time divided by the median block time
+//   GR_dB     gain reduction on the material at the settings used
+//
+// Every configuration is one benchmark named
+//   RealTime/<Model|Processor>/<VCA|FET|Opto>/<mono|stereo>/<rate>/<block>/<music|silence>
+// so that one of them, or a family, can be chosen with --benchmark_filter.
+
+#include "tests/unit/AudioTestKit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+using namespace AudioTestKit;
+
+namespace
+{
+constexpr double materialSeconds = 60.0;
+constexpr float targetGainReductionDb = 10.0f;
+
+const StereoSignal& material (double rate, bool music)
+{
+    static std::map<std::pair<int, bool>, StereoSignal> cache;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard (lock);
+
+    auto& s = cache[{ (int) rate, music }];
+    if (s.size() == 0)
+    {
+        const int n = (int) (materialSeconds * rate);
+        s = music ? tremoloPinkNoise (rate, n, -1.0f, 1) : silence (n);
+    }
+    return s;
+}
+
+double rms (const float* x, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / std::max (n, 1));
+}
+
+Settings settingsWithCompressor (float compressor)
+{
+    Settings s;
+    s.compressor = compressor;
+    s.release = 0.5f;
+    s.level = 0.5f;
+    return s;
+}
+
+/** Gain of a model (stereo, 48 kHz) on the material scaled by `gainDb`,
+    measured over the last 8 of 10 seconds. */
+float measuredGainDb (int type, float compressor, float gainDb)
+{
+    constexpr double rate = 48000.0;
+    auto model = makeModel (type);
+    prepareModel (*model, type, (float) rate, 512, settingsWithCompressor (compressor));
+
+    const auto& m = material (rate, true);
+    const int n = (int) (10.0 * rate);
+    const int settle = (int) (2.0 * rate);
+    const float g = decibelsToGain (gainDb);
+    StereoSignal io;
+    io.left.assign (m.left.begin(), m.left.begin() + n);
+    io.right.assign (m.right.begin(), m.right.begin() + n);
+    for (auto* v : { &io.left, &io.right })
+        for (auto& x : *v)
+            x *= g;
+
+    const double inRms = rms (io.left.data() + settle, n - settle) + rms (io.right.data() + settle, n - settle);
+    renderModel (*model, io, 512);
+    const double outRms = rms (io.left.data() + settle, n - settle) + rms (io.right.data() + settle, n - settle);
+    return (float) (20.0 * std::log10 (std::max (outRms, 1.0e-30) / std::max (inRms, 1.0e-30)));
+}
+
+/** Gain reduction: the gain at 50 dB below the material (where the circuits
+    barely act) minus the gain on the material itself. */
+float gainReductionDb (int type, float compressor)
+{
+    return measuredGainDb (type, compressor, -50.0f) - measuredGainDb (type, compressor, 0.0f);
+}
+
+struct Calibration
+{
+    float compressor = 0.0f;
+    float gainReduction = 0.0f;
+};
+
+/** The "compressor" setting that gives about 10 dB of gain reduction on the
+    material, found by bisection once per model (gain reduction grows with
+    the setting); the setting that comes nearest if none reaches it. */
+const Calibration& calibration (int type)
+{
+    static Calibration results[numTypes];
+    static bool done[numTypes] {};
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (! done[type])
+    {
+        float lo = 0.0f, hi = 1.0f;
+        Calibration best { 1.0f, gainReductionDb (type, 1.0f) };
+        if (best.gainReduction > targetGainReductionDb)
+        {
+            for (int step = 0; step < 10; ++step)
+            {
+                const float mid = 0.5f * (lo + hi);
+                const float gr = gainReductionDb (type, mid);
+                if (std::abs (gr - targetGainReductionDb) < std::abs (best.gainReduction - targetGainReductionDb))
+                    best = { mid, gr };
+                (gr < targetGainReductionDb ? lo : hi) = mid;
+            }
+        }
+        results[type] = best;
+        done[type] = true;
+    }
+    return results[type];
+}
+
+struct Config
+{
+    bool wholeProcessor;
+    int type;
+    int channels;
+    double rate;
+    int block;
+    bool music;
+};
+
+/** Processes the material once per iteration, block by block, timing each
+    block; the block's input is copied into the work buffer first (as a host
+    would hand it over) so that the material stays untouched. */
+template <typename ProcessBlock>
+void runBlocks (benchmark::State& state, const Config& c, ProcessBlock&& processBlock)
+{
+    const auto& input = material (c.rate, c.music);
+    const int numBlocks = input.size() / c.block;
+    std::vector<float> left ((size_t) c.block), right ((size_t) c.block);
+    std::vector<double> blockTimes ((size_t) numBlocks);
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            std::memcpy (left.data(), input.left.data() + (size_t) b * c.block, sizeof (float) * (size_t) c.block);
+            std::memcpy (right.data(), input.right.data() + (size_t) b * c.block, sizeof (float) * (size_t) c.block);
+            processBlock (left.data(), right.data());
+            benchmark::ClobberMemory();
+            blockTimes[(size_t) b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    const double audioSeconds = (double) numBlocks * c.block / c.rate;
+    state.counters["xRT"] = benchmark::Counter (audioSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+
+    // The last pass's block times: the slowest 0.1 % against the median.
+    std::sort (blockTimes.begin(), blockTimes.end());
+    const double median = blockTimes[blockTimes.size() / 2];
+    const double p999 = blockTimes[std::min (blockTimes.size() - 1, (size_t) (0.999 * (double) blockTimes.size()))];
+    state.counters["p999/med"] = median > 0.0 ? p999 / median : 0.0;
+}
+
+void benchmarkModel (benchmark::State& state, Config c)
+{
+    const auto& cal = calibration (c.type);
+    auto model = makeModel (c.type);
+    prepareModel (*model, c.type, (float) c.rate, c.block, settingsWithCompressor (cal.compressor));
+
+    if (c.channels == 2)
+        runBlocks (state, c, [&] (float* l, float* r) { model->process (l, r, c.block); });
+    else
+        runBlocks (state, c, [&] (float* l, float*) { model->process (l, c.block); });
+
+    state.counters["GR_dB"] = c.music ? cal.gainReduction : 0.0f;
+}
+
+void benchmarkProcessor (benchmark::State& state, Config c)
+{
+    const auto& cal = calibration (c.type);
+    LumidorRM4812AudioProcessor p;
+    setChannels (p, c.channels, c.channels);
+    setHostParameters (p, c.type, settingsWithCompressor (cal.compressor));
+    p.prepareToPlay (c.rate, c.block);
+    juce::MidiBuffer midi;
+
+    runBlocks (state, c, [&] (float* l, float* r)
+               {
+                   float* channels[2] = { l, r };
+                   juce::AudioBuffer<float> buffer (channels, c.channels, c.block);
+                   p.processBlock (buffer, midi);
+               });
+
+    state.counters["GR_dB"] = c.music ? cal.gainReduction : 0.0f;
+}
+
+const bool registered = []
+{
+    for (bool wholeProcessor : { false, true })
+        for (int type = 0; type < numTypes; ++type)
+            for (int channels : { 1, 2 })
+                for (double rate : { 44100.0, 48000.0, 96000.0 })
+                    for (int block : { 64, 512 })
+                        for (bool music : { true, false })
+                        {
+                            const Config c { wholeProcessor, type, channels, rate, block, music };
+                            const auto name = juce::String ("RealTime/") + (wholeProcessor ? "Processor/" : "Model/") + typeName (type)
+                                              + (channels == 2 ? "/stereo/" : "/mono/") + juce::String ((int) rate) + "/"
+                                              + juce::String (block) + (music ? "/music" : "/silence");
+                            benchmark::RegisterBenchmark (name.toRawUTF8(), wholeProcessor ? benchmarkProcessor : benchmarkModel, c)
+                                ->Iterations (1)
+                                ->Unit (benchmark::kMillisecond);
+                        }
+    return true;
+}();
+} // namespace

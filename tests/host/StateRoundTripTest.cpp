@@ -1,0 +1,305 @@
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Host state through the built VST3, as a host stores it in a project: the
+// host's chunk holds the plug-in's component state (base64, under
+// "IComponent"), which is the wrapper's bank header followed by the
+// processor's own state.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::String error;
+    auto plugin = HostFixture::loadVst3 (sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    return plugin;
+}
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+/** The plug-in's component state inside a host chunk. */
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+    return component;
+}
+
+/** A host chunk whose component state is replaced (the controller's is kept). */
+juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr)
+        return {};
+
+    if (auto* element = xml->getChildByName ("IComponent"))
+        xml->removeChildElement (element, true);
+    xml->createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+/** Where the processor's own state (the framework's XML chunk, which starts
+    with the bytes "VC2!") begins inside a component state, or -1. */
+int processorChunkOffset (const juce::MemoryBlock& component)
+{
+    const auto* bytes = static_cast<const char*> (component.getData());
+    for (int i = 0; i + 8 <= (int) component.getSize(); ++i)
+        if (bytes[i] == 'V' && bytes[i + 1] == 'C' && bytes[i + 2] == '2' && bytes[i + 3] == '!')
+            return i;
+    return -1;
+}
+
+/** The patch XML inside a component state. */
+std::unique_ptr<juce::XmlElement> patchOf (const juce::MemoryBlock& component)
+{
+    const int offset = processorChunkOffset (component);
+    if (offset < 0)
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (component.getData()) + offset,
+                                                    (int) component.getSize() - offset);
+}
+
+juce::String fiveDecimals (juce::Random& rng)
+{
+    return juce::String (rng.nextInt (100001) / 100000.0, 5);
+}
+
+/** A bank with every program and A/B channel different: values (already at
+    the five decimals that the format keeps), types, switches, preset paths,
+    active channels and the active program. The active one is switched on so
+    that renders show its settings. */
+juce::XmlElement randomBank (juce::Random& rng, int& activeProgram)
+{
+    const char* names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+    activeProgram = rng.nextInt (12);
+
+    juce::XmlElement root ("talvorPatch");
+    root.setAttribute ("version", "1.0");
+    root.createNewChildElement ("DeviceName")->addTextElement ("Lumidor RM4812");
+    auto* properties = root.createNewChildElement ("Properties");
+    properties->setAttribute ("deviceProductID", "placeholder"); // replaced from the plug-in's own state
+    properties->setAttribute ("deviceVersion", "1.0.1");
+    properties->setAttribute ("presetVersion", "1.0");
+    properties->setAttribute ("activePreset", activeProgram);
+
+    for (int p = 0; p < 12; ++p)
+    {
+        const int activeChannel = rng.nextInt (2);
+        auto* preset = properties->createNewChildElement ("Preset");
+        preset->setAttribute ("preset", p);
+        preset->setAttribute ("activeChannel", activeChannel);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            auto* channel = preset->createNewChildElement ("Channel");
+            channel->setAttribute ("channel", k);
+            channel->setAttribute ("presetPath", "Random " + juce::String (p) + "/Preset " + juce::String (rng.nextInt (1000)) + ".trmp");
+            const bool active = p == activeProgram && k == activeChannel;
+
+            for (int i = 0; i < 6; ++i)
+            {
+                auto* value = channel->createNewChildElement ("Value");
+                value->setAttribute ("property", names[i]);
+                value->setAttribute ("type", i == 0 || i == 2 ? "boolean" : "number");
+                juce::String text;
+                if (i == 0)
+                    text = active || rng.nextBool() ? "true" : "false";
+                else if (i == 2)
+                    text = rng.nextBool() ? "true" : "false";
+                else if (i == 1)
+                    text = juce::String (rng.nextInt (3));
+                else
+                    text = fiveDecimals (rng);
+                value->addTextElement (text);
+            }
+        }
+    }
+    return root;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin)
+{
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> all (2, (int) sampleRate / 2);
+    juce::Random noise (1234);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < all.getNumSamples(); ++i)
+            all.setSample (ch, i, (noise.nextFloat() * 2.0f - 1.0f) * (0.2f + 0.7f * (float) std::abs (std::sin (0.0004 * i))));
+
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < all.getNumSamples(); pos += blockSize)
+    {
+        const int n = std::min (blockSize, all.getNumSamples() - pos);
+        float* channels[2] = { all.getWritePointer (0) + pos, all.getWritePointer (1) + pos };
+        juce::AudioBuffer<float> block (channels, 2, n);
+        plugin.processBlock (block, midi);
+    }
+
+    plugin.releaseResources();
+    return all;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+bool patchXmlHasLanded (juce::AudioPluginInstance& plugin)
+{
+    auto patch = patchOf (componentState (saveState (plugin)));
+    return patch != nullptr && patch->hasTagName ("talvorPatch") && patch->getChildByName ("Properties") != nullptr;
+}
+} // namespace
+
+TEST (StateInVst3Host, RandomBankRoundTripsByteForByteAndSoundsTheSame)
+{
+    auto original = loadVst3();
+    ASSERT_NE (original, nullptr);
+    if (! patchXmlHasLanded (*original))
+        GTEST_SKIP() << "the processor writes no patch XML into its state yet";
+
+    const auto freshState = saveState (*original);
+    const auto freshComponent = componentState (freshState);
+    const auto freshPatch = patchOf (freshComponent);
+    const auto productId = freshPatch->getChildByName ("Properties")->getAttributeValue (0);
+
+    for (int seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        juce::Random rng (seed);
+        int activeProgram = 0;
+        auto bank = randomBank (rng, activeProgram);
+        bank.getChildByName ("Properties")->setAttribute ("deviceProductID", productId);
+
+        // The plain processor chunk as component state: the wrapper hands
+        // state without its bank header straight to the processor.
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (bank, chunk);
+        auto a = loadVst3();
+        ASSERT_NE (a, nullptr);
+        const auto randomState = withComponentState (freshState, chunk);
+        a->setStateInformation (randomState.getData(), (int) randomState.getSize());
+        EXPECT_EQ (a->getCurrentProgram(), activeProgram);
+
+        const auto saved = saveState (*a);
+        auto savedPatch = patchOf (componentState (saved));
+        ASSERT_NE (savedPatch, nullptr);
+        EXPECT_TRUE (savedPatch->isEquivalentTo (&bank, false))
+            << "saved:\n" << savedPatch->toString() << "\nloaded:\n" << bank.toString();
+
+        auto b = loadVst3();
+        ASSERT_NE (b, nullptr);
+        b->setStateInformation (saved.getData(), (int) saved.getSize());
+        const auto restored = saveState (*b);
+        EXPECT_TRUE (componentState (restored) == componentState (saved)) << "component state differs after restore";
+        EXPECT_EQ (b->getCurrentProgram(), a->getCurrentProgram());
+        for (int p = 0; p < 12; ++p)
+            EXPECT_EQ (b->getProgramName (p), a->getProgramName (p)) << "program " << p;
+
+        const auto renderA = render (*a);
+        const auto renderB = render (*b);
+        EXPECT_TRUE (sameSamples (renderA, renderB)) << "the restored instance sounds different";
+    }
+}
+
+TEST (StateInVst3Host, DamagedStateChangesNothing)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    if (! patchXmlHasLanded (*plugin))
+        GTEST_SKIP() << "the processor writes no patch XML into its state yet";
+
+    // Move the plug-in away from its defaults first, so that a reset to the
+    // defaults would show as a change.
+    juce::Random rng (99);
+    int activeProgram = 0;
+    auto bank = randomBank (rng, activeProgram);
+    const auto fresh = saveState (*plugin);
+    bank.getChildByName ("Properties")->setAttribute ("deviceProductID", patchOf (componentState (fresh))->getChildByName ("Properties")->getAttributeValue (0));
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (bank, chunk);
+    const auto good = withComponentState (fresh, chunk);
+    plugin->setStateInformation (good.getData(), (int) good.getSize());
+
+    const auto before = saveState (*plugin);
+    const auto component = componentState (before);
+    const int xmlStart = processorChunkOffset (component);
+    ASSERT_GT (xmlStart, 0);
+    const int xmlLength = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + xmlStart + 4);
+
+    struct Damage
+    {
+        juce::String name;
+        juce::MemoryBlock component;
+    };
+    std::vector<Damage> damages;
+
+    // Cuts inside the wrapper's own bank header (the first xmlStart bytes) are
+    // left out: the framework's VST3 wrapper reads that header without checking
+    // its length, which no code of ours can guard. Every cut below lands in the
+    // processor's part.
+    damages.push_back ({ "empty", {} });
+    for (int keep : { xmlStart, xmlStart + 6, xmlStart + 8 + 20, xmlStart + 8 + xmlLength / 2, xmlStart + 8 + xmlLength - 2 })
+        damages.push_back ({ "truncated to " + juce::String (keep) + " bytes", juce::MemoryBlock (component.getData(), (size_t) keep) });
+
+    {
+        juce::MemoryBlock garbage (component.getSize());
+        juce::Random noise (7);
+        noise.fillBitsRandomly (garbage.getData(), garbage.getSize());
+        damages.push_back ({ "random bytes", garbage });
+    }
+    {
+        // Headers intact, the XML text scrambled.
+        auto scrambled = component;
+        juce::Random noise (8);
+        auto* bytes = static_cast<char*> (scrambled.getData());
+        for (int i = xmlStart + 8; i < xmlStart + 8 + xmlLength; ++i)
+            bytes[i] = (char) (32 + noise.nextInt (95));
+        damages.push_back ({ "scrambled XML text", scrambled });
+    }
+    {
+        // A length field that claims far more text than there is.
+        auto lying = component;
+        auto* bytes = static_cast<char*> (lying.getData());
+        const juce::uint32 huge = 0x7ffffff0u;
+        std::memcpy (bytes + xmlStart + 4, &huge, 4);
+        damages.push_back ({ "oversized length field", lying });
+    }
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.name.toStdString());
+        const auto hostChunk = withComponentState (before, damage.component);
+        plugin->setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
+        EXPECT_TRUE (componentState (saveState (*plugin)) == component) << "the state changed";
+        EXPECT_EQ (plugin->getCurrentProgram(), activeProgram);
+    }
+
+    // And a host chunk that is not a host chunk at all.
+    const char junk[] = "not a state";
+    plugin->setStateInformation (junk, (int) sizeof (junk));
+    plugin->setStateInformation (nullptr, 0);
+    EXPECT_TRUE (componentState (saveState (*plugin)) == component);
+}

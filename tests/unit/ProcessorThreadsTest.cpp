@@ -1,0 +1,230 @@
+#include "AudioTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#if __has_include("AllocationCounter.h")
+    #include "AllocationCounter.h"
+    #define RM4812_HAVE_ALLOCATION_COUNTER 1
+#else
+    #define RM4812_HAVE_ALLOCATION_COUNTER 0
+#endif
+
+using namespace AudioTestKit;
+
+// These tests run the processor the way a host does: an audio thread that
+// processes and (as VST 3 hosts do) sets parameters between blocks, and the
+// message thread (the test's main thread) doing what hosts and the editor do
+// there. They check the output and the audio thread's allocations here, and
+// the thread-sanitizer build checks the sharing itself.
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** The audio side: blocks of 32 samples of music, each preceded by new random
+    parameter values, until told to stop. */
+struct AudioThreadRun
+{
+    LumidorRM4812AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::atomic<bool> started { false };
+
+    SampleCensus census;
+    long blocks = 0;
+    long allocations = 0;
+    bool countedAllocations = false;
+
+    void run()
+    {
+        constexpr int hostBlock = 256;
+        constexpr int slice = 32;
+        const auto material = tremoloPinkNoise (48000.0, 48000, -1.0f, 21);
+        juce::AudioBuffer<float> buffer (2, hostBlock);
+        juce::MidiBuffer midi;
+        WhiteNoise rng (77);
+        int readPos = 0;
+
+#if RM4812_HAVE_ALLOCATION_COUNTER
+        AllocationCounter counter;
+        countedAllocations = true;
+#endif
+        started = true;
+
+        while (! stop.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, material.channel (ch) + readPos, hostBlock);
+            readPos = (readPos + hostBlock) % (material.size() - hostBlock);
+
+            for (int offset = 0; offset < hostBlock; offset += slice)
+            {
+                // The continuous parameters move every slice; the switches and
+                // the type now and then, so that the type debounce can expire
+                // and the on/off ramp and the model crossfade really run.
+                processor.setParameter (3, 0.5f * (rng.next() + 1.0f));
+                processor.setParameter (4, 0.5f * (rng.next() + 1.0f));
+                processor.setParameter (5, 0.5f * (rng.next() + 1.0f));
+                if (rng.nextInt (0, 50) == 0)
+                    processor.setParameter (2, (float) rng.nextInt (0, 1));
+                if (rng.nextInt (0, 400) == 0)
+                    processor.setParameter (0, rng.nextInt (0, 3) == 0 ? 0.0f : 1.0f);
+                if (rng.nextInt (0, 300) == 0)
+                    processor.setParameter (1, 0.5f * (rng.next() + 1.0f));
+
+                float* channels[2] = { buffer.getWritePointer (0) + offset, buffer.getWritePointer (1) + offset };
+                juce::AudioBuffer<float> sliceBuffer (channels, 2, slice);
+                processor.processBlock (sliceBuffer, midi);
+            }
+
+            census.add (buffer.getReadPointer (0), hostBlock);
+            census.add (buffer.getReadPointer (1), hostBlock);
+            ++blocks;
+        }
+
+#if RM4812_HAVE_ALLOCATION_COUNTER
+        allocations = counter.getCount();
+#endif
+    }
+};
+
+/** Runs `messageThreadStep` on this (the message) thread every few
+    milliseconds for the given time while an audio thread plays. */
+template <typename Step>
+void playWhile (AudioThreadRun& audio, std::chrono::milliseconds duration, Step messageThreadStep)
+{
+    std::thread audioThread ([&audio] { audio.run(); });
+    while (! audio.started.load())
+        std::this_thread::yield();
+
+    const auto end = Clock::now() + duration;
+    for (int step = 0; Clock::now() < end; ++step)
+    {
+        messageThreadStep (step);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    audio.stop = true;
+    audioThread.join();
+}
+
+/** What the editor's 50 ms timer does with the refresh flags. */
+void pollFlagsLikeTheEditor (LumidorRM4812AudioProcessor& p)
+{
+    if (p.parametersChanged.exchange (false))
+    {
+        for (int i = 0; i < LumidorRM4812AudioProcessor::numParameters; ++i)
+            (void) p.getParameter (i);
+        p.presetChanged = false;
+        p.channelChanged = false;
+    }
+}
+
+/** The editor's A/B switch: write the channel, then send its six values. */
+void switchChannelLikeTheEditor (LumidorRM4812AudioProcessor& p)
+{
+    auto& program = p.programs[p.getCurrentProgram()];
+    const int channel = 1 - program.activeChannel.load();
+    program.activeChannel = channel;
+    for (int i = 0; i < LumidorRM4812AudioProcessor::numParameters; ++i)
+        p.setParameterNotifyingHost (i, program.values[channel][i].load());
+    p.channelChanged = true;
+    p.parametersChanged = true;
+}
+
+void randomisePrograms (LumidorRM4812AudioProcessor& p, uint32_t seed)
+{
+    WhiteNoise rng (seed);
+    for (auto& program : p.programs)
+    {
+        program.activeChannel = rng.nextInt (0, 1);
+        for (auto& channel : program.values)
+            for (auto& value : channel)
+                value = 0.5f * (rng.next() + 1.0f);
+    }
+}
+
+void expectCleanAndAllocationFree (const AudioThreadRun& audio)
+{
+    EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
+    EXPECT_TRUE (audio.census.clean()) << audio.census;
+    if (audio.countedAllocations)
+        EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
+}
+} // namespace
+
+TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
+{
+    LumidorRM4812AudioProcessor p;
+    randomisePrograms (p, 5);
+    p.prepareToPlay (48000.0, 256);
+
+    AudioThreadRun audio { p };
+    WhiteNoise rng (9);
+
+    playWhile (audio, std::chrono::milliseconds (1500), [&] (int step)
+               {
+                   // The type debounce, which the framework's timer would run here.
+                   p.timerCallback();
+
+                   if (step % 7 == 0)
+                       p.setCurrentProgram (rng.nextInt (0, 11));
+                   if (step % 5 == 0)
+                       switchChannelLikeTheEditor (p);
+                   if (step % 3 == 0)
+                       pollFlagsLikeTheEditor (p);
+               });
+
+    expectCleanAndAllocationFree (audio);
+    if (! audio.countedAllocations)
+        GTEST_SKIP() << "the allocation counter is not part of this test program yet; output checked only";
+}
+
+TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
+{
+    LumidorRM4812AudioProcessor p;
+    randomisePrograms (p, 6);
+    p.prepareToPlay (48000.0, 256);
+
+    juce::MemoryBlock bank, program;
+    p.getStateInformation (bank);
+    p.getCurrentProgramStateInformation (program);
+
+    AudioThreadRun audio { p };
+    WhiteNoise rng (10);
+
+    playWhile (audio, std::chrono::milliseconds (1500), [&] (int step)
+               {
+                   p.timerCallback();
+
+                   juce::MemoryBlock saved;
+                   switch (step % 6)
+                   {
+                       case 0:
+                           p.getStateInformation (saved);
+                           break;
+                       case 1:
+                           p.setStateInformation (bank.getData(), (int) bank.getSize());
+                           break;
+                       case 2:
+                           p.getCurrentProgramStateInformation (saved);
+                           break;
+                       case 3:
+                           p.setCurrentProgramStateInformation (program.getData(), (int) program.getSize());
+                           break;
+                       case 4:
+                           p.setPresetPath (rng.nextInt (0, 11), rng.nextInt (0, 1), "Folder/Preset " + juce::String (step) + ".trmp");
+                           (void) p.getProgramName (rng.nextInt (0, 11));
+                           break;
+                       default:
+                           switchChannelLikeTheEditor (p);
+                           break;
+                   }
+                   pollFlagsLikeTheEditor (p);
+               });
+
+    expectCleanAndAllocationFree (audio);
+}
