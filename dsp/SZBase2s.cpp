@@ -1,6 +1,5 @@
 #include "SZBase2s.h"
 
-
 SZBase2s::SZBase2s() noexcept
 {
     resetCoeffs();
