@@ -48,7 +48,10 @@ struct AudioThreadRun
         juce::MidiBuffer midi;
         WhiteNoise rng (77);
         int readPos = 0;
-        auto nextTypeChange = Clock::now();
+        const auto startTime = Clock::now();
+        auto nextTypeChange = startTime;
+        auto frenzyEnd = startTime;
+        int frenzies = 0;
 
 #if RM4812_HAVE_ALLOCATION_COUNTER
         AllocationCounter counter;
@@ -62,11 +65,29 @@ struct AudioThreadRun
                 buffer.copyFrom (ch, 0, material.channel (ch) + readPos, hostBlock);
             readPos = (readPos + hostBlock) % (material.size() - hostBlock);
 
+            // Every 400 ms, 100 ms in which all six parameters jump every slice
+            // (ramps reversed before they end, the type debounce restarted
+            // all the time) ...
+            if (Clock::now() - startTime > std::chrono::milliseconds (400 * (frenzies + 1)))
+            {
+                frenzyEnd = Clock::now() + std::chrono::milliseconds (100);
+                ++frenzies;
+            }
+            const bool frenzy = Clock::now() < frenzyEnd;
+
             for (int offset = 0; offset < hostBlock; offset += slice)
             {
-                // The continuous parameters move every slice; the switches and
-                // the type now and then, so that the type debounce can expire
-                // and the on/off ramp and the model crossfade really run.
+                if (frenzy)
+                {
+                    for (int index = 0; index < LumidorRM4812AudioProcessor::numParameters; ++index)
+                        processor.setParameter (index, 0.5f * (rng.next() + 1.0f));
+                    nextTypeChange = Clock::now() + std::chrono::milliseconds (80);
+                }
+
+                // ... and otherwise the continuous parameters move every slice,
+                // the switches and the type now and then, so that the type
+                // debounce can expire and the on/off ramp and the model
+                // crossfade really run.
                 processor.setParameter (3, 0.5f * (rng.next() + 1.0f));
                 processor.setParameter (4, 0.5f * (rng.next() + 1.0f));
                 processor.setParameter (5, 0.5f * (rng.next() + 1.0f));
