@@ -207,20 +207,16 @@ void OS2FullRectifier::processRectifier (double& left, double& right) noexcept
     Solve l (left, capVoltage[0], diodeVoltage[0]);
     Solve r (right, capVoltage[1], diodeVoltage[1]);
 
-    bool activeL = true, activeR = true;
-    do
+    bool doneL = false, doneR = false;
+    while (!(doneL || doneR))
     {
-        bool farL, farR;
-        activeL = l.stepSelect (j, activeL, maxIterations, farL);
-        activeR = r.stepSelect (j, activeR, maxIterations, farR);
-        if (farL | farR)
-        {
-            if (farL)
-                l.e = diodeSum (l.x, l.vb);
-            if (farR)
-                r.e = diodeSum (r.x, r.vb);
-        }
-    } while (activeL | activeR);
+        doneL = l.step (j) || l.iterations >= maxIterations;
+        doneR = r.step (j) || r.iterations >= maxIterations;
+    }
+    while (!doneL)
+        doneL = l.step (j) || l.iterations >= maxIterations;
+    while (!doneR)
+        doneR = r.step (j) || r.iterations >= maxIterations;
 
     lastIterations[0] = l.iterations;
     lastIterations[1] = r.iterations;
