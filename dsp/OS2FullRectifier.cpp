@@ -157,30 +157,6 @@ struct Solve
         e = std::abs (h) <= nearLimit ? e * expNear (h) : diodeSum (x, vb);
         return false;
     }
-
-    /** The same step without branches on the outcome, for running two
-        solves side by side: a solve that is not active stays as it is.
-        Returns whether it is still active afterwards; far is set when the
-        next exponentials must come from the library. */
-    bool stepSelect (const Jacobian& j, bool active, int maxIterations, bool& far) noexcept
-    {
-        iterations += active ? 1 : 0;
-        double dva, dvb;
-        candidate (j, dva, dvb);
-
-        const double nextVa = va - dva;
-        const double nextVb = vb - dvb;
-        const bool take = active & std::isfinite (nextVa) & std::isfinite (nextVb);
-        va = take ? nextVa : va;
-        vb = take ? nextVb : vb;
-
-        const bool going = take & ((std::abs (dva) > 1e-12) | (std::abs (dvb) > 1e-12)) & (iterations < maxIterations);
-        const double h = dvb * 25.0;
-        far = going & !(std::abs (h) <= nearLimit);
-        const double near = e * expNear (h);
-        e = going ? near : e;
-        return going;
-    }
 };
 } // namespace
 
@@ -200,9 +176,8 @@ void OS2FullRectifier::processRectifier (double& x) noexcept
 
 void OS2FullRectifier::processRectifier (double& left, double& right) noexcept
 {
-    // The channels are independent; stepping both together, without a branch
-    // on either outcome, lets their dependency chains overlap. A channel
-    // that has finished is held as it is until the other one finishes.
+    // The channels are independent; solving them in lock-step lets their
+    // dependency chains overlap. Each stops on its own.
     const Jacobian j (releaseConductance, stepOverC);
     Solve l (left, capVoltage[0], diodeVoltage[0]);
     Solve r (right, capVoltage[1], diodeVoltage[1]);
