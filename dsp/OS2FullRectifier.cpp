@@ -101,8 +101,9 @@ struct Jacobian
     determinant and both numerators last, through one product and one sum
     each: the parts that depend only on va and vb are ready earlier. A step
     from vb to vb - dvb scales both exponentials by exp (25 dvb); Newton's
-    steps shrink fast, so that factor is mostly a short polynomial instead of
-    two library exponentials. */
+    steps shrink fast, so that factor is mostly a short polynomial, otherwise
+    one library exponential instead of two. Only a step so large that the
+    factor alone could overflow recomputes both exponentials. */
 struct Solve
 {
     double x, va, vb, vaPrev;
@@ -154,7 +155,12 @@ struct Solve
             return true;
 
         const double h = dvb * 25.0;
-        e = std::abs (h) <= nearLimit ? e * expNear (h) : diodeSum (x, vb);
+        if (std::abs (h) <= nearLimit)
+            e *= expNear (h);
+        else if (std::abs (h) <= 64.0)
+            e *= std::exp (h);
+        else
+            e = diodeSum (x, vb);
         return false;
     }
 };
