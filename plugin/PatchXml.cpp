@@ -553,9 +553,13 @@ private:
             ++i;
     }
 
-    // Length of the name at i, 0 when there is none.
+    // Length of the name at i, 0 when there is none. Names start with a
+    // letter, '_' or ':', as XML requires.
     size_t name() const noexcept
     {
+        if (i >= n || ! (isNameChar (s[i]) && ! (s[i] >= '0' && s[i] <= '9') && s[i] != '-' && s[i] != '.'))
+            return 0;
+
         size_t end = i;
 
         while (end < n && isNameChar (s[end]))

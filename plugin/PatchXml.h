@@ -115,7 +115,8 @@ public:
     /** The check made before parsing: the text is no longer than
         maxDocumentBytes and is one plain, well-formed XML document: an
         optional declaration, comments and processing instructions around one
-        root element; elements with quoted attributes (no '<' inside), text,
+        root element; ASCII names that start with a letter, '_' or ':';
+        elements with quoted attributes (no '<' inside), text,
         comments and CDATA inside, each closed by its own name; no DTD, no
         processing instruction inside the root, nesting no deeper than
         maxElementDepth. */

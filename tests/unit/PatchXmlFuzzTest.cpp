@@ -263,7 +263,7 @@ TEST (PatchXmlFuzz, MutatedStateAndPresetFilesNeverBreakTheProcessor)
         static_cast<char*> (raw.getData())[mutator.random.nextInt ((int) raw.getSize())] = (char) mutator.random.nextInt (256);
         p.setStateInformation (raw.getData(), mutator.random.nextInt ((int) raw.getSize() + 1));
 
-        const auto document = juce::String::fromUTF8 (input.data(), (int) input.size());
+        const juce::String document (input); // raw bytes, broken sequences included
         p.readPreset (PatchXml::parseDocument (document), true);
         p.comparePreset (PatchXml::parseDocument (document));
         p.readPreset (PatchXml::parseDocument (document), false);

@@ -615,7 +615,7 @@ TEST (PatchXml, ParserGuardsRefuseHostileText)
         const auto chunk = chunkFromText (text);
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         p.setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
-        EXPECT_EQ (PatchXml::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size())), nullptr) << text.substr (0, 60);
+        EXPECT_EQ (PatchXml::parseDocument (juce::String (text)), nullptr) << text.substr (0, 60);
     };
 
     // Far deeper than the parser's recursion could survive.
@@ -637,6 +637,7 @@ TEST (PatchXml, ParserGuardsRefuseHostileText)
     feed ("<talvorPatch><DeviceName><?pi?>text</DeviceName></talvorPatch>");
     feed (R"(<talvorPatch><Preset><Value a="x><Value b="y" c="z">0.5<?pi?>0</Value></Preset></talvorPatch>)");
     feed ("<talvorPatch><Value></Channel></talvorPatch>"); // mismatched closing tag
+    feed ("<talvorPatch><-1 a='b'/></talvorPatch>");       // not a name
 
     std::string huge = kHeader + " activePreset=\"1\">";
     huge += std::string ((size_t) PatchXml::maxDocumentBytes, ' ');
