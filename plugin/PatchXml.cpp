@@ -118,7 +118,10 @@ int currentProgramIndex (LumidorRM4812AudioProcessor& processor) noexcept
 size_t utf8SequenceLength (const unsigned char* s, size_t n) noexcept
 {
     const unsigned char c = s[0];
-    const size_t length = c < 0x80 ? 1 : (c >= 0xc2 && c <= 0xdf) ? 2 : (c >= 0xe0 && c <= 0xef) ? 3 : (c >= 0xf0 && c <= 0xf4) ? 4 : 0;
+    const size_t length = c < 0x80 ? 1 : (c >= 0xc2 && c <= 0xdf) ? 2
+                                     : (c >= 0xe0 && c <= 0xef)   ? 3
+                                     : (c >= 0xf0 && c <= 0xf4)   ? 4
+                                                                  : 0;
 
     if (length == 0 || length > n)
         return 0;
@@ -163,7 +166,7 @@ std::string repairedUtf8 (const char* utf8, size_t numBytes)
 // Same checks for every source of text before the framework's parser sees it.
 std::unique_ptr<juce::XmlElement> parseCheckedUtf8 (const char* utf8, size_t numBytes)
 {
-    if (! PatchXml::isSafeToParse (utf8, numBytes))
+    if (!PatchXml::isSafeToParse (utf8, numBytes))
         return {};
 
     const auto text = repairedUtf8 (utf8, numBytes);
@@ -221,7 +224,7 @@ int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
     if (root == nullptr)
         return notAPreset;
 
-    if (! hasTag (*root, rootTag) || firstChildElement (*root) == nullptr)
+    if (!hasTag (*root, rootTag) || firstChildElement (*root) == nullptr)
         return bankLayout;
 
     // The selection survives elements after "Properties", so an element a
@@ -270,7 +273,7 @@ int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
 
 bool PatchXml::readProgram (Processor& processor, const juce::XmlElement* root)
 {
-    if (root == nullptr || ! hasTag (*root, rootTag))
+    if (root == nullptr || !hasTag (*root, rootTag))
         return false;
 
     const int program = currentProgramIndex (processor);
@@ -298,12 +301,12 @@ bool PatchXml::readProgram (Processor& processor, const juce::XmlElement* root)
 
 int PatchXml::readPresetFile (Processor& processor, const juce::XmlElement* root)
 {
-    if (root == nullptr || ! hasTag (*root, rootTag))
+    if (root == nullptr || !hasTag (*root, rootTag))
         return notAPreset;
 
     const juce::XmlElement* properties = firstChildElement (*root);
 
-    while (properties != nullptr && ! hasTag (*properties, propertiesTag))
+    while (properties != nullptr && !hasTag (*properties, propertiesTag))
         properties = nextSiblingElement (*properties);
 
     if (properties == nullptr)
@@ -345,12 +348,12 @@ void PatchXml::storeValues (Processor& processor, const juce::XmlElement* first,
 
 bool PatchXml::differsFromCurrent (Processor& processor, const juce::XmlElement* root)
 {
-    if (root == nullptr || ! hasTag (*root, rootTag))
+    if (root == nullptr || !hasTag (*root, rootTag))
         return false;
 
     for (auto* e = firstChildElement (*root); e != nullptr; e = nextSiblingElement (*e))
     {
-        if (! hasTag (*e, propertiesTag))
+        if (!hasTag (*e, propertiesTag))
             continue;
 
         for (auto* v = firstChildElement (*e); v != nullptr; v = nextSiblingElement (*v))
@@ -359,7 +362,7 @@ bool PatchXml::differsFromCurrent (Processor& processor, const juce::XmlElement*
             float fileValue = 0.0f;
 
             // A value the reader would skip cannot make a difference either.
-            if (! decodeValue (*v, index, fileValue))
+            if (!decodeValue (*v, index, fileValue))
                 continue;
 
             float current = processor.getParameter (index);
@@ -388,7 +391,7 @@ juce::String PatchXml::encodeValue (int index, float value)
         return juce::String (model > 0.0f ? (model < 2.0f ? (int) model : 2) : 0);
     }
 
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         value = (unsigned int) index < (unsigned int) numValues ? LumidorRM4812AudioProcessor::parameterDefaults[index] : 0.0f;
 
     return juce::String ((double) value, 5);
@@ -416,7 +419,7 @@ bool PatchXml::decodeValue (const juce::XmlElement& valueElement, int& index, fl
         number *= 0.5;
 
     // Out-of-range doubles would become infinities as floats.
-    if (! std::isfinite (number) || std::abs (number) > (double) FLT_MAX)
+    if (!std::isfinite (number) || std::abs (number) > (double) FLT_MAX)
         return false;
 
     index = found;
@@ -490,7 +493,11 @@ namespace
 class StrictXmlCheck
 {
 public:
-    StrictXmlCheck (const char* text, size_t length) : s (text), n (length) {}
+    StrictXmlCheck (const char* text, size_t length)
+        : s (text)
+        , n (length)
+    {
+    }
 
     bool isWellFormed()
     {
@@ -499,11 +506,11 @@ public:
 
         skipMisc();
 
-        if (! openElement())
+        if (!openElement())
             return false;
 
-        while (! open.empty())
-            if (! contentItem())
+        while (!open.empty())
+            if (!contentItem())
                 return false;
 
         skipMisc();
@@ -557,7 +564,7 @@ private:
     // letter, '_' or ':', as XML requires.
     size_t name() const noexcept
     {
-        if (i >= n || ! (isNameChar (s[i]) && ! (s[i] >= '0' && s[i] <= '9') && s[i] != '-' && s[i] != '.'))
+        if (i >= n || !(isNameChar (s[i]) && !(s[i] >= '0' && s[i] <= '9') && s[i] != '-' && s[i] != '.'))
             return 0;
 
         size_t end = i;
@@ -628,7 +635,7 @@ private:
             i += attributeLength;
             skipSpace();
 
-            if (! startsWith ("="))
+            if (!startsWith ("="))
                 return false;
 
             ++i;
@@ -680,7 +687,7 @@ private:
             i += nameLength;
             skipSpace();
 
-            if (! startsWith (">"))
+            if (!startsWith (">"))
                 return false;
 
             ++i;
@@ -731,12 +738,12 @@ std::unique_ptr<juce::XmlElement> PatchXml::parseDocument (const juce::String& t
 
 std::unique_ptr<juce::XmlElement> PatchXml::parseFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) maxDocumentBytes)
+    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxDocumentBytes)
         return {};
 
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxDocumentBytes)
+    if (!file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxDocumentBytes)
         return {};
 
     // The framework's text decoding: UTF-8 (with or without its byte-order

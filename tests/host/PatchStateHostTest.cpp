@@ -56,7 +56,7 @@ juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
 std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin)
 {
     std::map<juce::String, float> values;
-    for (const char* name : { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" })
+    for (const char* name : {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"})
         if (auto* p = parameterNamed (plugin, name))
             values[name] = p->getValue();
     return values;
@@ -75,8 +75,8 @@ TEST (PatchStateInVst3Host, HostMadeSettingsRestoreByteExactIntoANewInstance)
         std::map<juce::String, float> values;
     };
     const Step steps[] = {
-        { 9, { { "compressor", 0.31f }, { "compressorType", 0.5f } } },
-        { 4, { { "compressor", 0.73f }, { "release", 0.125f }, { "level", 0.9f }, { "compressorType", 1.0f }, { "linkOn", 1.0f }, { "onBypass", 0.0f } } },
+        {9, {{"compressor", 0.31f}, {"compressorType", 0.5f}}},
+        {4, {{"compressor", 0.73f}, {"release", 0.125f}, {"level", 0.9f}, {"compressorType", 1.0f}, {"linkOn", 1.0f}, {"onBypass", 0.0f}}},
     };
 
     for (const auto& step : steps)

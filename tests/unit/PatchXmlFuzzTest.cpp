@@ -16,21 +16,74 @@ namespace
 using Processor = LumidorRM4812AudioProcessor;
 
 const char* const fragments[] = {
-    "<Preset>", "</Preset>", "<Channel>", "</Channel>", "<Value property=\"level\">", "</Value>",
-    "<Properties>", "</Properties>", "<talvorPatch>", "</talvorPatch>", "<Value property=\"compressorType\">2</Value>",
-    "nan", "inf", "-inf", "1e39", "-1e400", "99", "-1", "7", "2147483648", "-2147483648", "4294967297",
-    "\"", "'", "<", ">", "/>", "&", "&amp;", "&#0;", "&#x110000;", "&#xD800;", "&unknown;",
-    "<!--", "-->", "<![CDATA[", "]]>", "<?pi x?>", "<!DOCTYPE x [<!ENTITY a 'b'>]>",
-    "../", "../../", "/etc/", "~/", "C:\\", "\\..\\", " presetPath=\"../../x\"", " activeChannel=\"5\"",
-    " activePreset=\"-7\"", "\xff\xfe", "\xef\xbb\xbf", "\xf4\x90\x80\x80", "\xc0\xaf", "\xe2\x82", "\xed\xa0\x80",
-    " ", "\t", "\n", "\r\n",
+    "<Preset>",
+    "</Preset>",
+    "<Channel>",
+    "</Channel>",
+    "<Value property=\"level\">",
+    "</Value>",
+    "<Properties>",
+    "</Properties>",
+    "<talvorPatch>",
+    "</talvorPatch>",
+    "<Value property=\"compressorType\">2</Value>",
+    "nan",
+    "inf",
+    "-inf",
+    "1e39",
+    "-1e400",
+    "99",
+    "-1",
+    "7",
+    "2147483648",
+    "-2147483648",
+    "4294967297",
+    "\"",
+    "'",
+    "<",
+    ">",
+    "/>",
+    "&",
+    "&amp;",
+    "&#0;",
+    "&#x110000;",
+    "&#xD800;",
+    "&unknown;",
+    "<!--",
+    "-->",
+    "<![CDATA[",
+    "]]>",
+    "<?pi x?>",
+    "<!DOCTYPE x [<!ENTITY a 'b'>]>",
+    "../",
+    "../../",
+    "/etc/",
+    "~/",
+    "C:\\",
+    "\\..\\",
+    " presetPath=\"../../x\"",
+    " activeChannel=\"5\"",
+    " activePreset=\"-7\"",
+    "\xff\xfe",
+    "\xef\xbb\xbf",
+    "\xf4\x90\x80\x80",
+    "\xc0\xaf",
+    "\xe2\x82",
+    "\xed\xa0\x80",
+    " ",
+    "\t",
+    "\n",
+    "\r\n",
 };
 
 struct Mutator
 {
     juce::Random random;
 
-    explicit Mutator (juce::int64 seed) : random (seed) {}
+    explicit Mutator (juce::int64 seed)
+        : random (seed)
+    {
+    }
 
     size_t position (const std::string& s) { return s.empty() ? 0 : (size_t) random.nextInt ((int) s.size() + 1); }
 
@@ -39,7 +92,7 @@ struct Mutator
         switch (random.nextInt (7))
         {
             case 0: // overwrite a byte
-                if (! s.empty())
+                if (!s.empty())
                     s[position (s) % s.size()] = (char) random.nextInt (256);
                 break;
             case 1: // truncate
@@ -81,12 +134,45 @@ struct Mutator
     void mutateKeepingForm (std::string& s)
     {
         static const char* const values[] = {
-            "nan", "inf", "-inf", "1e39", "-1e400", "99", "-1", "7", "2", "12", "2147483648", "-2147483649",
-            "", " ", "TRUE", " true ", "true", "false", "0.5", "abc", "0x10", "1e-45",
-            "../../x.trmp", "/etc/passwd", "~", "~/x", "C:\\x", "..", "Sub/../../y", "a/./b//c.trmp",
-            "com.talvor.lumidorrm4812", "com.talvor.other", "1.1", "onBypass", "compressorType", "level", "linkOn",
+            "nan",
+            "inf",
+            "-inf",
+            "1e39",
+            "-1e400",
+            "99",
+            "-1",
+            "7",
+            "2",
+            "12",
+            "2147483648",
+            "-2147483649",
+            "",
+            " ",
+            "TRUE",
+            " true ",
+            "true",
+            "false",
+            "0.5",
+            "abc",
+            "0x10",
+            "1e-45",
+            "../../x.trmp",
+            "/etc/passwd",
+            "~",
+            "~/x",
+            "C:\\x",
+            "..",
+            "Sub/../../y",
+            "a/./b//c.trmp",
+            "com.talvor.lumidorrm4812",
+            "com.talvor.other",
+            "1.1",
+            "onBypass",
+            "compressorType",
+            "level",
+            "linkOn",
         };
-        static const char* const tags[] = { "Value", "Channel", "Preset", "Properties", "DeviceName" };
+        static const char* const tags[] = {"Value", "Channel", "Preset", "Properties", "DeviceName"};
 
         switch (random.nextInt (4))
         {
@@ -172,7 +258,7 @@ bool isSafePath (const juce::String& path)
 
     juce::StringArray parts;
     parts.addTokens (path, "/", "");
-    return ! parts.contains ("..") && folder.getChildFile (path).isAChildOf (folder);
+    return !parts.contains ("..") && folder.getChildFile (path).isAChildOf (folder);
 }
 
 // What must hold whatever the processor read.
@@ -254,7 +340,7 @@ TEST (PatchXmlFuzz, MutatedStateAndPresetFilesNeverBreakTheProcessor)
         parsed += parses ? 1 : 0;
 
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-        if (! parses)
+        if (!parses)
             ASSERT_EQ (allValues (p), before) << "unparsable chunk changed values at " << iteration;
         p.setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
 

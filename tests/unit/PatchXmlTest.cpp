@@ -1,5 +1,5 @@
-#include "plugin/LumidorRM4812AudioProcessor.h"
 #include "plugin/PatchXml.h"
+#include "plugin/LumidorRM4812AudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ struct Snapshot
     bool operator== (const Snapshot& o) const
     {
         return currentProgram == o.currentProgram && channels == o.channels && paths == o.paths
-            && values == o.values && live == o.live;
+               && values == o.values && live == o.live;
     }
 };
 
@@ -116,7 +116,7 @@ std::string valueXml (const std::string& name, const std::string& text)
 std::string presetFile (const std::string& propertiesAttributes, const std::string& values)
 {
     return R"(<talvorPatch version="1.0"><DeviceName>Lumidor RM4812</DeviceName><Properties )"
-        + propertiesAttributes + ">" + values + "</Properties></talvorPatch>";
+           + propertiesAttributes + ">" + values + "</Properties></talvorPatch>";
 }
 
 const std::string kOwnAttributes = R"(deviceProductID="com.talvor.lumidorrm4812" deviceVersion="1.0.1" presetVersion="1.0")";
@@ -124,7 +124,7 @@ const std::string kOwnAttributes = R"(deviceProductID="com.talvor.lumidorrm4812"
 // Distinct settings in every program and channel.
 void fillPrograms (Processor& p, float offset)
 {
-    const float types[] = { 0.0f, 0.3f, 0.5f, 0.7f, 1.0f, 0.01f };
+    const float types[] = {0.0f, 0.3f, 0.5f, 0.7f, 1.0f, 0.01f};
     for (int prog = 0; prog < 12; ++prog)
     {
         p.programs[prog].activeChannel = (prog + (int) offset) % 2;
@@ -184,12 +184,26 @@ TEST (PatchXml, ValueEncoding)
         const char* text;
     };
     const Case cases[] = {
-        { 0, 1.0f, "true" }, { 0, 0.0001f, "true" }, { 0, 0.0f, "false" }, { 0, -1.0f, "false" },
-        { 1, 0.0f, "0" }, { 1, 0.3f, "1" }, { 1, 0.5f, "1" }, { 1, 0.5001f, "2" }, { 1, 1.0f, "2" },
-        { 1, -0.4f, "0" }, { 1, 7.0f, "2" }, { 1, NAN, "0" },
-        { 3, 0.2f, "0.20000" }, { 4, 0.123456f, "0.12346" }, { 5, 1.0f, "1.00000" }, { 3, 1.0e-7f, "0.00000" },
-        { 3, 12345.5f, "12345.50000" }, { 5, -0.25f, "-0.25000" },
-        { 3, NAN, "0.20000" }, { 5, INFINITY, "0.50000" }, // non-finite: the default
+        {0, 1.0f, "true"},
+        {0, 0.0001f, "true"},
+        {0, 0.0f, "false"},
+        {0, -1.0f, "false"},
+        {1, 0.0f, "0"},
+        {1, 0.3f, "1"},
+        {1, 0.5f, "1"},
+        {1, 0.5001f, "2"},
+        {1, 1.0f, "2"},
+        {1, -0.4f, "0"},
+        {1, 7.0f, "2"},
+        {1, NAN, "0"},
+        {3, 0.2f, "0.20000"},
+        {4, 0.123456f, "0.12346"},
+        {5, 1.0f, "1.00000"},
+        {3, 1.0e-7f, "0.00000"},
+        {3, 12345.5f, "12345.50000"},
+        {5, -0.25f, "-0.25000"},
+        {3, NAN, "0.20000"},
+        {5, INFINITY, "0.50000"}, // non-finite: the default
     };
 
     for (const auto& c : cases)
@@ -312,7 +326,7 @@ TEST (PatchXml, HostStateReadersRefuseForeignTrees)
     EXPECT_FALSE (p.readCurrentProgram (xml ("<talvorpatch><Properties/></talvorpatch>")));
     EXPECT_TRUE (p.readCurrentProgram (xml ("<talvorPatch/>")));
 
-    for (const std::string bad : { std::string(), std::string ("<talvorPatch/>"), std::string ("\x01\x02\x03\x04 garbage garbage") })
+    for (const std::string bad : {std::string(), std::string ("<talvorPatch/>"), std::string ("\x01\x02\x03\x04 garbage garbage")})
     {
         p.setStateInformation (bad.data(), (int) bad.size());
         p.setCurrentProgramStateInformation (bad.data(), (int) bad.size());
@@ -322,7 +336,7 @@ TEST (PatchXml, HostStateReadersRefuseForeignTrees)
 
     juce::MemoryBlock state;
     p.getStateInformation (state);
-    for (int size : { 0, 8, 9, 40, (int) state.getSize() / 2, (int) state.getSize() - 2 })
+    for (int size : {0, 8, 9, 40, (int) state.getSize() / 2, (int) state.getSize() - 2})
     {
         p.setStateInformation (state.getData(), size);
         p.setCurrentProgramStateInformation (state.getData(), size);
@@ -357,7 +371,8 @@ TEST (PatchXml, BankReadingMendsOutOfRangeFields)
     EXPECT_EQ (p.programs[0].values[0][3].load(), 0.0f);
 
     // An activePreset whose channel text was bad selects that program on A.
-    const auto select = [&bank] (const char* active) { return juce::String (bank).replace ("activePreset=\"99\"", active).toStdString(); };
+    const auto select = [&bank] (const char* active)
+    { return juce::String (bank).replace ("activePreset=\"99\"", active).toStdString(); };
     EXPECT_EQ (p.readPreset (xml (select ("activePreset=\"1\"")), false), 5);
     EXPECT_EQ (p.getCurrentProgram(), 1);
     EXPECT_EQ (p.programs[1].activeChannel.load(), 0);
@@ -400,17 +415,17 @@ TEST (PatchXml, PresetFileResultsAndProductIdentifierByPosition)
         int result;
     };
     const Case cases[] = {
-        { "own", presetFile (kOwnAttributes, values), 1 },
-        { "older version", presetFile (R"(deviceProductID="com.talvor.lumidorrm4812" deviceVersion="1.0.1" presetVersion="0.9")", values), 1 },
-        { "newer version", presetFile (R"(deviceProductID="com.talvor.lumidorrm4812" deviceVersion="1.0.1" presetVersion="1.1")", values), 4 },
-        { "names ignored", presetFile (R"(a="com.talvor.lumidorrm4812" b="" c="2")", values), 4 },
-        { "no Properties", R"(<talvorPatch version="1.0"><DeviceName>Lumidor RM4812</DeviceName></talvorPatch>)", 0 },
-        { "wrong root", "<talvorpatch><Properties deviceProductID=\"com.talvor.lumidorrm4812\"/></talvorpatch>", 0 },
-        { "no children", "<talvorPatch version=\"1.0\"/>", 0 },
-        { "other product", presetFile (R"(deviceProductID="com.talvor.other" deviceVersion="1.0.1" presetVersion="1.0")", values), 2 },
-        { "identifier not first", presetFile (R"(deviceVersion="1.0.1" deviceProductID="com.talvor.lumidorrm4812" presetVersion="1.0")", values), 2 },
-        { "case differs", presetFile (R"(deviceProductID="COM.talvor.lumidorrm4812")", values), 2 },
-        { "no attributes", presetFile ("", values), 2 },
+        {"own", presetFile (kOwnAttributes, values), 1},
+        {"older version", presetFile (R"(deviceProductID="com.talvor.lumidorrm4812" deviceVersion="1.0.1" presetVersion="0.9")", values), 1},
+        {"newer version", presetFile (R"(deviceProductID="com.talvor.lumidorrm4812" deviceVersion="1.0.1" presetVersion="1.1")", values), 4},
+        {"names ignored", presetFile (R"(a="com.talvor.lumidorrm4812" b="" c="2")", values), 4},
+        {"no Properties", R"(<talvorPatch version="1.0"><DeviceName>Lumidor RM4812</DeviceName></talvorPatch>)", 0},
+        {"wrong root", "<talvorpatch><Properties deviceProductID=\"com.talvor.lumidorrm4812\"/></talvorpatch>", 0},
+        {"no children", "<talvorPatch version=\"1.0\"/>", 0},
+        {"other product", presetFile (R"(deviceProductID="com.talvor.other" deviceVersion="1.0.1" presetVersion="1.0")", values), 2},
+        {"identifier not first", presetFile (R"(deviceVersion="1.0.1" deviceProductID="com.talvor.lumidorrm4812" presetVersion="1.0")", values), 2},
+        {"case differs", presetFile (R"(deviceProductID="COM.talvor.lumidorrm4812")", values), 2},
+        {"no attributes", presetFile ("", values), 2},
     };
 
     for (const auto& c : cases)
@@ -420,7 +435,7 @@ TEST (PatchXml, PresetFileResultsAndProductIdentifierByPosition)
         EXPECT_EQ (p.readPreset (xml (c.text), true), c.result) << c.what;
         const bool loaded = c.result == 1 || c.result == 4;
         EXPECT_EQ (p.getParameter (3), loaded ? 0.75f : 0.2f) << c.what;
-        if (! loaded)
+        if (!loaded)
             EXPECT_TRUE (Snapshot (p) == before) << c.what;
         EXPECT_EQ (p.getPresetPath (0, 0), "Init.trmp") << c.what;
     }
@@ -439,26 +454,26 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         float expected; // NAN: the value is kept
     };
     const Case cases[] = {
-        { "onBypass", "true", 0, 1.0f },
-        { "onBypass", "TRUE", 0, 0.0f },
-        { "onBypass", " \n\ttrue  ", 0, 1.0f },
-        { "onBypass", "1", 0, 0.0f },
-        { "linkOn", "true", 2, 1.0f },
-        { "linkOn", "", 2, 0.0f },
-        { "compressorType", "2", 1, 1.0f },
-        { "compressorType", "1", 1, 0.5f },
-        { "compressorType", "0.5", 1, 0.25f },
-        { "compressorType", "zero", 1, 0.0f },
-        { "compressor", "0.12345", 3, 0.12345f },
-        { "compressor", "  0.25xyz", 3, 0.25f },
-        { "release", "abc", 4, 0.0f },
-        { "release", "-3", 4, -3.0f },
-        { "level", "2e-3", 5, 0.002f },
-        { "level", "nan", 5, NAN },
-        { "level", "inf", 5, NAN },
-        { "level", "-1e39", 5, NAN },
-        { "compressorType", "1e400", 1, NAN },
-        { "Level", "0.9", 5, NAN },
+        {"onBypass", "true", 0, 1.0f},
+        {"onBypass", "TRUE", 0, 0.0f},
+        {"onBypass", " \n\ttrue  ", 0, 1.0f},
+        {"onBypass", "1", 0, 0.0f},
+        {"linkOn", "true", 2, 1.0f},
+        {"linkOn", "", 2, 0.0f},
+        {"compressorType", "2", 1, 1.0f},
+        {"compressorType", "1", 1, 0.5f},
+        {"compressorType", "0.5", 1, 0.25f},
+        {"compressorType", "zero", 1, 0.0f},
+        {"compressor", "0.12345", 3, 0.12345f},
+        {"compressor", "  0.25xyz", 3, 0.25f},
+        {"release", "abc", 4, 0.0f},
+        {"release", "-3", 4, -3.0f},
+        {"level", "2e-3", 5, 0.002f},
+        {"level", "nan", 5, NAN},
+        {"level", "inf", 5, NAN},
+        {"level", "-1e39", 5, NAN},
+        {"compressorType", "1e400", 1, NAN},
+        {"Level", "0.9", 5, NAN},
     };
 
     for (const auto& c : cases)
@@ -483,7 +498,7 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
     Processor p;
     const Snapshot before (p);
     auto tree = xml ("<Channel>" + valueXml ("level", "0.9") + "</Channel>");
-    for (auto [prog, ch] : { std::pair (12, 0), std::pair (-1, 0), std::pair (0, 2), std::pair (0, -1) })
+    for (auto [prog, ch] : {std::pair (12, 0), std::pair (-1, 0), std::pair (0, 2), std::pair (0, -1)})
         p.storePresetElement (tree->getFirstChildElement(), prog, ch);
     p.storePresetElement (nullptr, 0, 0);
     p.readPresetElement (nullptr);
@@ -496,11 +511,11 @@ TEST (PatchXml, PresetFileSendsValuesToTheHostInFileOrder)
     RecordingListener listener;
     p.addListener (&listener);
     const std::string values = valueXml ("level", "0.1") + valueXml ("unknown", "0.3") + valueXml ("compressorType", "2")
-                             + R"(<Value property="linkOn">true</Value>)";
+                               + R"(<Value property="linkOn">true</Value>)";
     EXPECT_EQ (p.readPreset (xml (presetFile (kOwnAttributes, values)), true), 1);
     p.removeListener (&listener);
 
-    const std::vector<std::pair<int, float>> expected { { 5, 0.1f }, { 1, 1.0f }, { 2, 1.0f } };
+    const std::vector<std::pair<int, float>> expected{{5, 0.1f}, {1, 1.0f}, {2, 1.0f}};
     EXPECT_EQ (listener.changes, expected);
     EXPECT_TRUE (p.parametersChanged.load());
 }
@@ -532,16 +547,16 @@ TEST (PatchXml, ComparePreset)
         bool differs;
     };
     const Case cases[] = {
-        { 1, 0.3f, valueXml ("compressorType", "1"), true },
-        { 1, 0.5f, valueXml ("compressorType", "1"), false },
-        { 3, 0.2f, valueXml ("compressor", "0.20000"), false },
-        { 3, 0.2f, valueXml ("compressor", "0.200005"), false }, // below 1e-5 apart
-        { 3, 0.2f, valueXml ("compressor", "0.20002"), true },
-        { 0, 0.0f, R"(<Value property="onBypass">TRUE</Value>)", false },
-        { 2, 1.0f, R"(<Value property="linkOn"> true </Value>)", false },
-        { 2, -0.5f, R"(<Value property="linkOn">false</Value>)", true },
-        { 4, 0.5f, valueXml ("releases", "0.9") + valueXml ("release", "0.5"), false },
-        { 5, 0.5f, valueXml ("level", "nan"), false },
+        {1, 0.3f, valueXml ("compressorType", "1"), true},
+        {1, 0.5f, valueXml ("compressorType", "1"), false},
+        {3, 0.2f, valueXml ("compressor", "0.20000"), false},
+        {3, 0.2f, valueXml ("compressor", "0.200005"), false}, // below 1e-5 apart
+        {3, 0.2f, valueXml ("compressor", "0.20002"), true},
+        {0, 0.0f, R"(<Value property="onBypass">TRUE</Value>)", false},
+        {2, 1.0f, R"(<Value property="linkOn"> true </Value>)", false},
+        {2, -0.5f, R"(<Value property="linkOn">false</Value>)", true},
+        {4, 0.5f, valueXml ("releases", "0.9") + valueXml ("release", "0.5"), false},
+        {5, 0.5f, valueXml ("level", "nan"), false},
     };
     for (const auto& c : cases)
     {
@@ -563,27 +578,27 @@ TEST (PatchXml, PresetPathsFromOutsideStayInsideThePresetFolder)
     const auto folder = Processor::getUserPresetFolder();
     const auto inside = folder.getFullPathName();
     const std::pair<juce::String, juce::String> cases[] = {
-        { "Init.trmp", "Init.trmp" },
-        { "Sub/Deep/My Preset.trmp", "Sub/Deep/My Preset.trmp" },
-        { "Sub\\Win.trmp", "Sub/Win.trmp" },
-        { "./Sub//A.trmp", "Sub/A.trmp" },
-        { "../../../.bashrc", ".bashrc" },
-        { "Sub/../../x.trmp", "x.trmp" },
-        { "Sub/..", "Init.trmp" },
-        { "/etc/passwd", "passwd" },
-        { "~/evil.trmp", "evil.trmp" },
-        { "~", "./~" },
-        { "/tmp/~other", "./~other" },
-        { "~user/x.trmp", "x.trmp" },
-        { "C:\\Users\\me\\Presets\\Win.trmp", "Win.trmp" },
-        { "\\\\server\\share\\x.trmp", "x.trmp" },
-        { inside + "/Sub/Abs.trmp", "Sub/Abs.trmp" },
-        { inside + "/../Other/x.trmp", "x.trmp" },
-        { inside + "-sibling/x.trmp", "x.trmp" },
-        { "a" + inside + "/x.trmp", "x.trmp" },
-        { "", "Init.trmp" },
-        { "/", "Init.trmp" },
-        { "..", "Init.trmp" },
+        {"Init.trmp", "Init.trmp"},
+        {"Sub/Deep/My Preset.trmp", "Sub/Deep/My Preset.trmp"},
+        {"Sub\\Win.trmp", "Sub/Win.trmp"},
+        {"./Sub//A.trmp", "Sub/A.trmp"},
+        {"../../../.bashrc", ".bashrc"},
+        {"Sub/../../x.trmp", "x.trmp"},
+        {"Sub/..", "Init.trmp"},
+        {"/etc/passwd", "passwd"},
+        {"~/evil.trmp", "evil.trmp"},
+        {"~", "./~"},
+        {"/tmp/~other", "./~other"},
+        {"~user/x.trmp", "x.trmp"},
+        {"C:\\Users\\me\\Presets\\Win.trmp", "Win.trmp"},
+        {"\\\\server\\share\\x.trmp", "x.trmp"},
+        {inside + "/Sub/Abs.trmp", "Sub/Abs.trmp"},
+        {inside + "/../Other/x.trmp", "x.trmp"},
+        {inside + "-sibling/x.trmp", "x.trmp"},
+        {"a" + inside + "/x.trmp", "x.trmp"},
+        {"", "Init.trmp"},
+        {"/", "Init.trmp"},
+        {"..", "Init.trmp"},
     };
 
     for (const auto& [stored, expected] : cases)
@@ -658,7 +673,7 @@ TEST (PatchXml, ParserGuardsRefuseHostileText)
     EXPECT_NE (PatchXml::parseStateChunk (longer.getData(), (int) longer.getSize()), nullptr);
     const std::string broken = "<talvorPatch/>\xf4";
     EXPECT_EQ (PatchXml::parseStateChunk (chunkFromText (broken).getData(), (int) broken.size() + 8), nullptr);
-    for (const std::string brokenInside : { "<talvorPatch>\xf4</talvorPatch>\n", "<talvorPatch a='\xe0\x80'>\xc0\xff\xed\xa0\x80</talvorPatch>" })
+    for (const std::string brokenInside : {"<talvorPatch>\xf4</talvorPatch>\n", "<talvorPatch a='\xe0\x80'>\xc0\xff\xed\xa0\x80</talvorPatch>"})
     {
         auto tree = PatchXml::parseStateChunk (chunkFromText (brokenInside).getData(), (int) brokenInside.size() + 8);
         ASSERT_NE (tree, nullptr);
