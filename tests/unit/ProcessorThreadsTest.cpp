@@ -35,6 +35,7 @@ struct AudioThreadRun
 
     SampleCensus census;
     long blocks = 0;
+    long typeChanges = 0;
     long allocations = 0;
     bool countedAllocations = false;
 
@@ -47,6 +48,7 @@ struct AudioThreadRun
         juce::MidiBuffer midi;
         WhiteNoise rng (77);
         int readPos = 0;
+        auto nextTypeChange = Clock::now();
 
 #if RM4812_HAVE_ALLOCATION_COUNTER
         AllocationCounter counter;
@@ -72,8 +74,14 @@ struct AudioThreadRun
                     processor.setParameter (2, (float) rng.nextInt (0, 1));
                 if (rng.nextInt (0, 400) == 0)
                     processor.setParameter (0, rng.nextInt (0, 3) == 0 ? 0.0f : 1.0f);
-                if (rng.nextInt (0, 300) == 0)
+                // The type waits for 50 ms without a further change before the
+                // model switch starts, so it moves every 80 ms of wall time.
+                if (Clock::now() >= nextTypeChange)
+                {
                     processor.setParameter (1, 0.5f * (rng.next() + 1.0f));
+                    nextTypeChange = Clock::now() + std::chrono::milliseconds (80);
+                    ++typeChanges;
+                }
 
                 float* channels[2] = { buffer.getWritePointer (0) + offset, buffer.getWritePointer (1) + offset };
                 juce::AudioBuffer<float> sliceBuffer (channels, 2, slice);
@@ -109,6 +117,11 @@ void playWhile (AudioThreadRun& audio, std::chrono::milliseconds duration, Step 
 
     audio.stop = true;
     audioThread.join();
+}
+
+bool quietPhase (int step)
+{
+    return (step / 40) % 2 == 1;
 }
 
 /** What the editor's 50 ms timer does with the refresh flags. */
@@ -150,6 +163,7 @@ void randomisePrograms (LumidorRM4812AudioProcessor& p, uint32_t seed)
 void expectCleanAndAllocationFree (const AudioThreadRun& audio)
 {
     EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
+    EXPECT_GT (audio.typeChanges, 5) << "too few model switches to have run a crossfade";
     EXPECT_TRUE (audio.census.clean()) << audio.census;
     if (audio.countedAllocations)
         EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
@@ -169,6 +183,12 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
                {
                    // The type debounce, which the framework's timer would run here.
                    p.timerCallback();
+
+                   // Program changes and A/B switches resend the type, which
+                   // restarts its debounce: they pause every other 40 steps
+                   // (over 80 ms) so that model switches get to run too.
+                   if (quietPhase (step))
+                       return;
 
                    if (step % 7 == 0)
                        p.setCurrentProgram (rng.nextInt (0, 11));
@@ -199,6 +219,9 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
     playWhile (audio, std::chrono::milliseconds (1500), [&] (int step)
                {
                    p.timerCallback();
+                   pollFlagsLikeTheEditor (p);
+                   if (quietPhase (step))
+                       return;
 
                    juce::MemoryBlock saved;
                    switch (step % 6)
@@ -223,7 +246,6 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
                            switchChannelLikeTheEditor (p);
                            break;
                    }
-                   pollFlagsLikeTheEditor (p);
                });
 
     expectCleanAndAllocationFree (audio);
