@@ -101,8 +101,9 @@ struct Jacobian
     determinant and both numerators last, through one product and one sum
     each: the parts that depend only on va and vb are ready earlier. A step
     from vb to vb - dvb scales both exponentials by exp (25 dvb); Newton's
-    steps shrink fast, so that factor is mostly a short polynomial instead of
-    two library exponentials. */
+    steps shrink fast, so that factor is mostly a short polynomial, otherwise
+    one library exponential instead of two. Only a step so large that the
+    factor alone could overflow recomputes both exponentials. */
 struct Solve
 {
     double x, va, vb, vaPrev;
@@ -154,32 +155,13 @@ struct Solve
             return true;
 
         const double h = dvb * 25.0;
-        e = std::abs (h) <= nearLimit ? e * expNear (h) : diodeSum (x, vb);
+        if (std::abs (h) <= nearLimit)
+            e *= expNear (h);
+        else if (std::abs (h) <= 64.0)
+            e *= std::exp (h);
+        else
+            e = diodeSum (x, vb);
         return false;
-    }
-
-    /** The same step without branches on the outcome, for running two
-        solves side by side: a solve that is not active stays as it is.
-        Returns whether it is still active afterwards; far is set when the
-        next exponentials must come from the library. */
-    bool stepSelect (const Jacobian& j, bool active, int maxIterations, bool& far) noexcept
-    {
-        iterations += active ? 1 : 0;
-        double dva, dvb;
-        candidate (j, dva, dvb);
-
-        const double nextVa = va - dva;
-        const double nextVb = vb - dvb;
-        const bool take = active & std::isfinite (nextVa) & std::isfinite (nextVb);
-        va = take ? nextVa : va;
-        vb = take ? nextVb : vb;
-
-        const bool going = take & ((std::abs (dva) > 1e-12) | (std::abs (dvb) > 1e-12)) & (iterations < maxIterations);
-        const double h = dvb * 25.0;
-        far = going & !(std::abs (h) <= nearLimit);
-        const double near = e * expNear (h);
-        e = going ? near : e;
-        return going;
     }
 };
 } // namespace
@@ -200,27 +182,22 @@ void OS2FullRectifier::processRectifier (double& x) noexcept
 
 void OS2FullRectifier::processRectifier (double& left, double& right) noexcept
 {
-    // The channels are independent; stepping both together, without a branch
-    // on either outcome, lets their dependency chains overlap. A channel
-    // that has finished is held as it is until the other one finishes.
+    // The channels are independent; solving them in lock-step lets their
+    // dependency chains overlap. Each stops on its own.
     const Jacobian j (releaseConductance, stepOverC);
     Solve l (left, capVoltage[0], diodeVoltage[0]);
     Solve r (right, capVoltage[1], diodeVoltage[1]);
 
-    bool activeL = true, activeR = true;
-    do
+    bool doneL = false, doneR = false;
+    while (!(doneL || doneR))
     {
-        bool farL, farR;
-        activeL = l.stepSelect (j, activeL, maxIterations, farL);
-        activeR = r.stepSelect (j, activeR, maxIterations, farR);
-        if (farL | farR)
-        {
-            if (farL)
-                l.e = diodeSum (l.x, l.vb);
-            if (farR)
-                r.e = diodeSum (r.x, r.vb);
-        }
-    } while (activeL | activeR);
+        doneL = l.step (j) || l.iterations >= maxIterations;
+        doneR = r.step (j) || r.iterations >= maxIterations;
+    }
+    while (!doneL)
+        doneL = l.step (j) || l.iterations >= maxIterations;
+    while (!doneR)
+        doneR = r.step (j) || r.iterations >= maxIterations;
 
     lastIterations[0] = l.iterations;
     lastIterations[1] = r.iterations;
