@@ -3,7 +3,10 @@
 // slowest blocks stray from the typical one.
 //
 //   xRT       seconds of audio processed per second of CPU time (one core)
-//   p999/med  99.9th-percentile block time divided by the median block time
+//   p999/med  99.9th-percentile block time divided by the median block time;
+//             each block's time is the CPU time of the processing thread, the
+//             least of the passes over the material, so that other processes
+//             on a busy machine do not count against the code
 //   GR_dB     gain reduction on the material at the settings used
 //
 // Every configuration is one benchmark named
@@ -15,8 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -26,6 +29,7 @@ namespace
 {
 constexpr double materialSeconds = 60.0;
 constexpr float targetGainReductionDb = 10.0f;
+constexpr int passes = 3;
 
 const StereoSignal& material (double rate, bool music)
 {
@@ -60,7 +64,7 @@ Settings settingsWithCompressor (float compressor)
 }
 
 /** Gain of a model (stereo, 48 kHz) on the material scaled by `gainDb`,
-    measured over the last 8 of 10 seconds. */
+    measured over the last 3 of 4 seconds. */
 float measuredGainDb (int type, float compressor, float gainDb)
 {
     constexpr double rate = 48000.0;
@@ -68,8 +72,8 @@ float measuredGainDb (int type, float compressor, float gainDb)
     prepareModel (*model, type, (float) rate, 512, settingsWithCompressor (compressor));
 
     const auto& m = material (rate, true);
-    const int n = (int) (10.0 * rate);
-    const int settle = (int) (2.0 * rate);
+    const int n = (int) (4.0 * rate);
+    const int settle = (int) (1.0 * rate);
     const float g = decibelsToGain (gainDb);
     StereoSignal io;
     io.left.assign (m.left.begin(), m.left.begin() + n);
@@ -113,7 +117,7 @@ const Calibration& calibration (int type)
         Calibration best { 1.0f, gainReductionDb (type, 1.0f) };
         if (best.gainReduction > targetGainReductionDb)
         {
-            for (int step = 0; step < 10; ++step)
+            for (int step = 0; step < 8; ++step)
             {
                 const float mid = 0.5f * (lo + hi);
                 const float gr = gainReductionDb (type, mid);
@@ -138,8 +142,15 @@ struct Config
     bool music;
 };
 
-/** Processes the material once per iteration, block by block, timing each
-    block; the block's input is copied into the work buffer first (as a host
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+/** Processes the material once per iteration (pass), block by block, timing
+    each block; the block's input is copied into the work buffer first (as a host
     would hand it over) so that the material stays untouched. */
 template <typename ProcessBlock>
 void runBlocks (benchmark::State& state, const Config& c, ProcessBlock&& processBlock)
@@ -147,25 +158,25 @@ void runBlocks (benchmark::State& state, const Config& c, ProcessBlock&& process
     const auto& input = material (c.rate, c.music);
     const int numBlocks = input.size() / c.block;
     std::vector<float> left ((size_t) c.block), right ((size_t) c.block);
-    std::vector<double> blockTimes ((size_t) numBlocks);
+    std::vector<double> blockTimes ((size_t) numBlocks, 1.0e30);
 
     for (auto _ : state)
     {
         for (int b = 0; b < numBlocks; ++b)
         {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadCpuSeconds();
             std::memcpy (left.data(), input.left.data() + (size_t) b * c.block, sizeof (float) * (size_t) c.block);
             std::memcpy (right.data(), input.right.data() + (size_t) b * c.block, sizeof (float) * (size_t) c.block);
             processBlock (left.data(), right.data());
             benchmark::ClobberMemory();
-            blockTimes[(size_t) b] = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            blockTimes[(size_t) b] = std::min (blockTimes[(size_t) b], threadCpuSeconds() - start);
         }
     }
 
     const double audioSeconds = (double) numBlocks * c.block / c.rate;
     state.counters["xRT"] = benchmark::Counter (audioSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 
-    // The last pass's block times: the slowest 0.1 % against the median.
+    // The slowest 0.1 % of the blocks against the median block.
     std::sort (blockTimes.begin(), blockTimes.end());
     const double median = blockTimes[blockTimes.size() / 2];
     const double p999 = blockTimes[std::min (blockTimes.size() - 1, (size_t) (0.999 * (double) blockTimes.size()))];
@@ -219,7 +230,7 @@ const bool registered = []
                                               + (channels == 2 ? "/stereo/" : "/mono/") + juce::String ((int) rate) + "/"
                                               + juce::String (block) + (music ? "/music" : "/silence");
                             benchmark::RegisterBenchmark (name.toRawUTF8(), wholeProcessor ? benchmarkProcessor : benchmarkModel, c)
-                                ->Iterations (1)
+                                ->Iterations (passes)
                                 ->Unit (benchmark::kMillisecond);
                         }
     return true;

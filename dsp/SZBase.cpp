@@ -32,3 +32,28 @@ double SZBase::s_to_z (const double* coeffs, int order, int k, double rate) noex
 
     return result;
 }
+
+bool SZBase::bilinearDesign (const double* a, const double* b, double& a0, double& a1, double& a2, double& b0, double& b1, double& b2) const noexcept
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+
+    const double rate = static_cast<double> (sampleRate);
+    const double n0 = s_to_z (a, 2, 0, rate);
+    const double n1 = s_to_z (a, 2, 1, rate) / n0;
+    const double n2 = s_to_z (a, 2, 2, rate) / n0;
+    const double m0 = s_to_z (b, 2, 0, rate) / n0;
+    const double m1 = s_to_z (b, 2, 1, rate) / n0;
+    const double m2 = s_to_z (b, 2, 2, rate) / n0;
+
+    if (! (std::isfinite (n1) && std::isfinite (n2) && std::isfinite (m0) && std::isfinite (m1) && std::isfinite (m2)))
+        return false;
+
+    a0 = n0;
+    a1 = n1;
+    a2 = n2;
+    b0 = m0;
+    b1 = m1;
+    b2 = m2;
+    return true;
+}

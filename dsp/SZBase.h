@@ -32,6 +32,12 @@ public:
     }
 
 protected:
+    /** Writes the normalised bilinear design of H(s) at the element's rate
+        (a0 is the normaliser of the other five). A degenerate prototype (zero
+        normaliser, non-finite values) would put NaN or Inf into the signal
+        path for good, so it is refused: false, nothing written. */
+    bool bilinearDesign (const double* a, const double* b, double& a0, double& a1, double& a2, double& b0, double& b1, double& b2) const noexcept;
+
     /** Past inputs and outputs of one channel; 1 is the most recent. */
     struct History
     {

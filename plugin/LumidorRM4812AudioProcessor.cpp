@@ -1,6 +1,7 @@
 #include "LumidorRM4812AudioProcessor.h"
 
 #include "ParameterNames.h"
+#include "PatchXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -638,53 +639,61 @@ juce::AudioProcessorEditor* LumidorRM4812AudioProcessor::createEditor()
 //==============================================================================
 // Patch XML
 
-void LumidorRM4812AudioProcessor::getStateInformation (juce::MemoryBlock&)
+void LumidorRM4812AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    copyXmlToBinary (*writePreset (false), destData);
 }
 
-void LumidorRM4812AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock&)
+void LumidorRM4812AudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
 {
+    copyXmlToBinary (*writeCurrentProgram(), destData);
 }
 
-void LumidorRM4812AudioProcessor::setStateInformation (const void*, int)
+void LumidorRM4812AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (auto tree = PatchXml::parseStateChunk (data, sizeInBytes))
+        readPreset (std::move (tree), false);
 }
 
-void LumidorRM4812AudioProcessor::setCurrentProgramStateInformation (const void*, int)
+void LumidorRM4812AudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
+    if (auto tree = PatchXml::parseStateChunk (data, sizeInBytes))
+        readCurrentProgram (std::move (tree));
 }
 
-std::unique_ptr<juce::XmlElement> LumidorRM4812AudioProcessor::writePreset (bool)
+std::unique_ptr<juce::XmlElement> LumidorRM4812AudioProcessor::writePreset (bool isPresetFile)
 {
-    return std::make_unique<juce::XmlElement> ("talvorPatch");
+    return isPresetFile ? PatchXml::writePresetFile (*this) : PatchXml::writeBank (*this);
 }
 
 std::unique_ptr<juce::XmlElement> LumidorRM4812AudioProcessor::writeCurrentProgram()
 {
-    return std::make_unique<juce::XmlElement> ("talvorPatch");
+    return PatchXml::writeProgram (*this);
 }
 
-int LumidorRM4812AudioProcessor::readPreset (std::unique_ptr<juce::XmlElement>, bool)
+int LumidorRM4812AudioProcessor::readPreset (std::unique_ptr<juce::XmlElement> tree, bool isPresetFile)
 {
-    return 0;
+    return isPresetFile ? PatchXml::readPresetFile (*this, tree.get()) : PatchXml::readBank (*this, tree.get());
 }
 
-bool LumidorRM4812AudioProcessor::readCurrentProgram (std::unique_ptr<juce::XmlElement>)
+bool LumidorRM4812AudioProcessor::readCurrentProgram (std::unique_ptr<juce::XmlElement> tree)
 {
-    return false;
+    return PatchXml::readProgram (*this, tree.get());
 }
 
-void LumidorRM4812AudioProcessor::readPresetElement (juce::XmlElement*)
+void LumidorRM4812AudioProcessor::readPresetElement (juce::XmlElement* first)
 {
+    PatchXml::applyValues (*this, first);
 }
 
-void LumidorRM4812AudioProcessor::storePresetElement (juce::XmlElement*, int, int)
+void LumidorRM4812AudioProcessor::storePresetElement (juce::XmlElement* first, int program, int channel)
 {
+    PatchXml::storeValues (*this, first, program, channel);
 }
 
-bool LumidorRM4812AudioProcessor::comparePreset (std::unique_ptr<juce::XmlElement>)
+bool LumidorRM4812AudioProcessor::comparePreset (std::unique_ptr<juce::XmlElement> tree)
 {
-    return false;
+    return PatchXml::differsFromCurrent (*this, tree.get());
 }
 
 //==============================================================================

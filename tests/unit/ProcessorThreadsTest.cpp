@@ -35,6 +35,7 @@ struct AudioThreadRun
 
     SampleCensus census;
     long blocks = 0;
+    long typeChanges = 0;
     long allocations = 0;
     bool countedAllocations = false;
 
@@ -47,6 +48,10 @@ struct AudioThreadRun
         juce::MidiBuffer midi;
         WhiteNoise rng (77);
         int readPos = 0;
+        const auto startTime = Clock::now();
+        auto nextTypeChange = startTime;
+        auto frenzyEnd = startTime;
+        int frenzies = 0;
 
 #if RM4812_HAVE_ALLOCATION_COUNTER
         AllocationCounter counter;
@@ -60,11 +65,29 @@ struct AudioThreadRun
                 buffer.copyFrom (ch, 0, material.channel (ch) + readPos, hostBlock);
             readPos = (readPos + hostBlock) % (material.size() - hostBlock);
 
+            // Every 400 ms, 100 ms in which all six parameters jump every slice
+            // (ramps reversed before they end, the type debounce restarted
+            // all the time) ...
+            if (Clock::now() - startTime > std::chrono::milliseconds (400 * (frenzies + 1)))
+            {
+                frenzyEnd = Clock::now() + std::chrono::milliseconds (100);
+                ++frenzies;
+            }
+            const bool frenzy = Clock::now() < frenzyEnd;
+
             for (int offset = 0; offset < hostBlock; offset += slice)
             {
-                // The continuous parameters move every slice; the switches and
-                // the type now and then, so that the type debounce can expire
-                // and the on/off ramp and the model crossfade really run.
+                if (frenzy)
+                {
+                    for (int index = 0; index < LumidorRM4812AudioProcessor::numParameters; ++index)
+                        processor.setParameter (index, 0.5f * (rng.next() + 1.0f));
+                    nextTypeChange = Clock::now() + std::chrono::milliseconds (80);
+                }
+
+                // ... and otherwise the continuous parameters move every slice,
+                // the switches and the type now and then, so that the type
+                // debounce can expire and the on/off ramp and the model
+                // crossfade really run.
                 processor.setParameter (3, 0.5f * (rng.next() + 1.0f));
                 processor.setParameter (4, 0.5f * (rng.next() + 1.0f));
                 processor.setParameter (5, 0.5f * (rng.next() + 1.0f));
@@ -72,8 +95,14 @@ struct AudioThreadRun
                     processor.setParameter (2, (float) rng.nextInt (0, 1));
                 if (rng.nextInt (0, 400) == 0)
                     processor.setParameter (0, rng.nextInt (0, 3) == 0 ? 0.0f : 1.0f);
-                if (rng.nextInt (0, 300) == 0)
+                // The type waits for 50 ms without a further change before the
+                // model switch starts, so it moves every 80 ms of wall time.
+                if (Clock::now() >= nextTypeChange)
+                {
                     processor.setParameter (1, 0.5f * (rng.next() + 1.0f));
+                    nextTypeChange = Clock::now() + std::chrono::milliseconds (80);
+                    ++typeChanges;
+                }
 
                 float* channels[2] = { buffer.getWritePointer (0) + offset, buffer.getWritePointer (1) + offset };
                 juce::AudioBuffer<float> sliceBuffer (channels, 2, slice);
@@ -109,6 +138,11 @@ void playWhile (AudioThreadRun& audio, std::chrono::milliseconds duration, Step 
 
     audio.stop = true;
     audioThread.join();
+}
+
+bool quietPhase (int step)
+{
+    return (step / 40) % 2 == 1;
 }
 
 /** What the editor's 50 ms timer does with the refresh flags. */
@@ -150,6 +184,7 @@ void randomisePrograms (LumidorRM4812AudioProcessor& p, uint32_t seed)
 void expectCleanAndAllocationFree (const AudioThreadRun& audio)
 {
     EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
+    EXPECT_GT (audio.typeChanges, 5) << "too few model switches to have run a crossfade";
     EXPECT_TRUE (audio.census.clean()) << audio.census;
     if (audio.countedAllocations)
         EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
@@ -169,6 +204,12 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
                {
                    // The type debounce, which the framework's timer would run here.
                    p.timerCallback();
+
+                   // Program changes and A/B switches resend the type, which
+                   // restarts its debounce: they pause every other 40 steps
+                   // (over 80 ms) so that model switches get to run too.
+                   if (quietPhase (step))
+                       return;
 
                    if (step % 7 == 0)
                        p.setCurrentProgram (rng.nextInt (0, 11));
@@ -199,6 +240,9 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
     playWhile (audio, std::chrono::milliseconds (1500), [&] (int step)
                {
                    p.timerCallback();
+                   pollFlagsLikeTheEditor (p);
+                   if (quietPhase (step))
+                       return;
 
                    juce::MemoryBlock saved;
                    switch (step % 6)
@@ -223,7 +267,6 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
                            switchChannelLikeTheEditor (p);
                            break;
                    }
-                   pollFlagsLikeTheEditor (p);
                });
 
     expectCleanAndAllocationFree (audio);

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class LumidorRM4812AudioProcessor;
+
+/** The patch XML: one element tree that serves as the host state (bank and
+    program layouts) and as the content of a preset file.
+
+    The processor's patch-XML members are thin wrappers around this class, so
+    the knowledge of element names, attribute positions and value encodings
+    lives here.
+
+    Readers take the tree as it comes from outside (host projects, preset
+    files written by any version): they walk children and attributes by
+    position, convert leniently, and never index outside the processor's
+    arrays. Text that reaches the framework's parser goes through
+    parseStateChunk / parseDocument / parseFile first, which refuse input the
+    framework's parser could not survive (oversized or malformed text, deep
+    nesting, DTDs) and repair broken UTF-8. */
+class PatchXml
+{
+public:
+    using Processor = LumidorRM4812AudioProcessor;
+
+    // Element and attribute names of the format.
+    static constexpr const char* rootTag = "talvorPatch";
+    static constexpr const char* deviceNameTag = "DeviceName";
+    static constexpr const char* propertiesTag = "Properties";
+    static constexpr const char* presetTag = "Preset";
+    static constexpr const char* channelTag = "Channel";
+    static constexpr const char* valueTag = "Value";
+    static constexpr const char* formatVersion = "1.0";
+    static constexpr const char* presetVersion = "1.0";
+
+    /** The reverse-domain identifier that preset files carry and that the
+        preset-file reader insists on. */
+    static const char* productId() noexcept;
+
+    /** readPreset results. */
+    enum Result
+    {
+        notAPreset = 0,
+        presetLoaded = 1,
+        otherProduct = 2,
+        newerPresetLoaded = 4,
+        bankLayout = 5
+    };
+
+    //==============================================================================
+    static std::unique_ptr<juce::XmlElement> writeBank (Processor& processor);
+    static std::unique_ptr<juce::XmlElement> writeProgram (Processor& processor);
+    static std::unique_ptr<juce::XmlElement> writePresetFile (Processor& processor);
+
+    static int readBank (Processor& processor, const juce::XmlElement* root);
+    static bool readProgram (Processor& processor, const juce::XmlElement* root);
+    static int readPresetFile (Processor& processor, const juce::XmlElement* root);
+
+    /** Sends a run of Value elements (first and its following siblings) to
+        the live parameters, notifying the host. */
+    static void applyValues (Processor& processor, const juce::XmlElement* first);
+
+    /** Stores a run of Value elements into one program's A/B channel without
+        any notification. Out-of-range program or channel: nothing happens. */
+    static void storeValues (Processor& processor, const juce::XmlElement* first, int program, int channel);
+
+    /** True when a preset-file tree holds a value that differs from the
+        current program's active channel. */
+    static bool differsFromCurrent (Processor& processor, const juce::XmlElement* root);
+
+    //==============================================================================
+    /** The text of a Value element for host parameter index (0..5). */
+    static juce::String encodeValue (int index, float value);
+
+    /** Reads a Value element: the parameter it names (by its first attribute)
+        and the value its text gives. False, leaving the outputs alone, when
+        the name is none of the six or the number is not a finite float. */
+    static bool decodeValue (const juce::XmlElement& valueElement, int& index, float& value);
+
+    /** A preset path read from host state or a preset file, reduced to a name
+        that resolves inside presetFolder:
+        - '\' counts as a separator like '/'; empty and "." components are dropped;
+        - an absolute path ('/', '~', '\' or a drive letter "X:" in front) that
+          lies inside presetFolder becomes relative to it;
+        - any other absolute path, and a relative one with a ".." component,
+          or one that contains the folder's own full path text, is reduced to
+          its last component (the file name);
+        - what remains is joined with '/'; if it is empty or its file name is
+          "..", it becomes the default "Init.trmp"; if it starts with '~'
+          (which the framework's child-file lookup takes as the home folder),
+          "./" is put in front. */
+    static juce::String sanitisePresetPath (const juce::String& stored, const juce::File& presetFolder);
+
+    //==============================================================================
+    /** Longest document text accepted (bytes of UTF-8). A full bank is a few
+        kilobytes; the margin leaves room for long preset paths. */
+    static constexpr int maxDocumentBytes = 4 * 1024 * 1024;
+
+    /** Deepest element nesting accepted; the format itself nests five deep. */
+    static constexpr int maxElementDepth = 32;
+
+    /** Unwraps a host-state chunk written by juce::AudioProcessor::copyXmlToBinary
+        and parses it; nothing for anything else. */
+    static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes);
+
+    /** Parses document text; nothing when it is not XML or is refused. */
+    static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
+
+    /** Parses a preset file (UTF-8, or UTF-16 with a byte-order mark);
+        nothing when it is missing, too large, not XML or refused. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    /** The check made before parsing: the text is no longer than
+        maxDocumentBytes and is one plain, well-formed XML document: an
+        optional declaration, comments and processing instructions around one
+        root element; ASCII names that start with a letter, '_' or ':';
+        elements with quoted attributes (no '<' inside), text,
+        comments and CDATA inside, each closed by its own name; no DTD, no
+        processing instruction inside the root, nesting no deeper than
+        maxElementDepth. */
+    static bool isSafeToParse (const char* utf8, size_t numBytes);
+
+private:
+    PatchXml() = delete;
+};

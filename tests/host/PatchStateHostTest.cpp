@@ -1,0 +1,132 @@
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+// Settings made the way a host makes them (program changes and parameter
+// automation through the VST3 interfaces, nothing written into the state by
+// hand) are saved by one plug-in instance and restored into a new one.
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 256;
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+// Parameter changes reach the plug-in's processor in the next processing
+// call and its controller when the message thread flushes them; both happen
+// here before the next change, so no change lands on another program.
+void deliver (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
+{
+    juce::String error;
+    auto plugin = HostFixture::loadVst3 (sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+    if (plugin != nullptr)
+    {
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+    return plugin;
+}
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin)
+{
+    std::map<juce::String, float> values;
+    for (const char* name : {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"})
+        if (auto* p = parameterNamed (plugin, name))
+            values[name] = p->getValue();
+    return values;
+}
+} // namespace
+
+TEST (PatchStateInVst3Host, HostMadeSettingsRestoreByteExactIntoANewInstance)
+{
+    auto first = loadPrepared();
+    ASSERT_NE (first, nullptr);
+    const auto freshState = saveState (*first);
+
+    struct Step
+    {
+        int program;
+        std::map<juce::String, float> values;
+    };
+    const Step steps[] = {
+        {9, {{"compressor", 0.31f}, {"compressorType", 0.5f}}},
+        {4, {{"compressor", 0.73f}, {"release", 0.125f}, {"level", 0.9f}, {"compressorType", 1.0f}, {"linkOn", 1.0f}, {"onBypass", 0.0f}}},
+    };
+
+    for (const auto& step : steps)
+    {
+        first->setCurrentProgram (step.program);
+        deliver (*first);
+        for (const auto& [name, value] : step.values)
+        {
+            auto* parameter = parameterNamed (*first, name);
+            ASSERT_NE (parameter, nullptr) << name;
+            parameter->setValueNotifyingHost (value);
+        }
+        deliver (*first);
+    }
+
+    ASSERT_EQ (first->getCurrentProgram(), 4);
+    const auto saved = saveState (*first);
+    ASSERT_FALSE (saved == freshState) << "the settings did not reach the plug-in's state";
+
+    auto second = loadPrepared();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    deliver (*second);
+
+    // Saving again gives the very same bytes, so nothing was lost or rounded
+    // twice on the way.
+    EXPECT_TRUE (saveState (*second) == saved);
+    EXPECT_EQ (second->getCurrentProgram(), 4);
+
+    const auto restored = parameterValues (*second);
+    for (const auto& [name, value] : steps[1].values)
+        EXPECT_NEAR (restored.at (name), value, 1.0e-5f) << name;
+
+    // Switching both instances to the other program keeps them identical,
+    // and the plug-in's own state names the new program.
+    first->setCurrentProgram (9);
+    deliver (*first);
+    second->setCurrentProgram (9);
+    deliver (*second);
+    const auto afterSwitch = saveState (*second);
+    EXPECT_TRUE (saveState (*first) == afterSwitch);
+
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary (afterSwitch.getData(), (int) afterSwitch.getSize());
+    ASSERT_NE (hostXml, nullptr);
+    juce::MemoryBlock component;
+    if (auto* element = hostXml->getChildByName ("IComponent"))
+        component.fromBase64Encoding (element->getAllSubText());
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    EXPECT_NE (bytes.find ("activePreset=\"9\""), std::string::npos);
+
+    first->releaseResources();
+    second->releaseResources();
+}
