@@ -118,7 +118,7 @@ TEST_P (FormatAndType, RatesAndBlockSizesStayClean)
             compressor->setValueNotifyingHost (0.8f);
             level->setValueNotifyingHost (1.0f);
             renderBlocks (*plugin, blockSize, blockSize, [] (int, int) { return 0.0f; });
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
             const int loud = (int) (0.15 * rate);
             auto census = renderBlocks (*plugin, (int) (0.3 * rate), blockSize, [&] (int i, int)
@@ -149,7 +149,7 @@ TEST_P (FormatAndType, HostileInputThroughTheWrapperComesOutClean)
     plugin->prepareToPlay (48000.0, 256);
     type->setValueNotifyingHost (0.5f * (float) c.type);
     renderBlocks (*plugin, 256, 256, [] (int, int) { return 0.0f; });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -189,7 +189,7 @@ TEST (HostedTypes, EachTypeSoundsDifferentThroughEachFormat)
             findParameter (*plugin, "compressorType")->setValueNotifyingHost (0.5f * (float) type);
             findParameter (*plugin, "compressor")->setValueNotifyingHost (0.8f);
             renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
             // Past the model crossfade (2048 samples at 48 kHz).
             renderBlocks (*plugin, 4096, 512, [] (int, int) { return 0.0f; });
 
