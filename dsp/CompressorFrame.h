@@ -379,7 +379,8 @@ private:
         signal state is then restarted so that the next block is clean. */
     void recoverFromNonFiniteState() noexcept
     {
-        const double sum = interpolatorLeft.y[1] + decimatorLeft.y[1] + interpolatorRight.y[1] + decimatorRight.y[1]
+        const double sum = interpolatorLeft.lastOutput() + decimatorLeft.lastOutput() + interpolatorRight.lastOutput()
+                           + decimatorRight.lastOutput()
                            + controlLeft + controlRight;
         if (!std::isfinite (sum))
             resetBuffer();

@@ -11,19 +11,26 @@ struct OversamplingState
     /** Denominator; entry 0 is 1 and never read. */
     static constexpr double oversamplingA[9] = {1.0, -1.87829739333524, 3.28029009339528, -3.20117252326803, 2.63489105252041, -1.42724211876421, 0.593608301928373, -0.147910651653134, 0.0195517918473075};
 
-    /** Last inputs and outputs, index 1 the most recent (index 0 mirrors the
-        newest value and is never read). */
-    double x[9]{};
-    double y[9]{};
+    /** Last eight inputs and outputs, each kept twice (at i and i + 8) in a
+        ring, so that from `newest` on the eight are always contiguous, the
+        most recent first: a step writes four values instead of shifting
+        sixteen. */
+    double x[16]{};
+    double y[16]{};
+    int newest = 0;
 
     void clear() noexcept
     {
-        for (int k = 0; k < 9; ++k)
+        for (int k = 0; k < 16; ++k)
         {
             x[k] = 0.0;
             y[k] = 0.0;
         }
+        newest = 0;
     }
+
+    /** The last output (that of the last step). */
+    double lastOutput() const noexcept { return y[newest]; }
 
     /** One filter step. Adding and removing 1e-20 turns results below about
         1e-36 into exact zeros, so the recursion never carries denormals. */
@@ -31,33 +38,20 @@ struct OversamplingState
     {
         constexpr const double* b = oversamplingB;
         constexpr const double* a = oversamplingA;
+        const double* xp = x + newest; // xp[k - 1]: the input k steps back
+        const double* yp = y + newest; // yp[k - 1]: the output k steps back
 
-        double acc = b[0] * (u + x[8]) + b[1] * (x[1] + x[7]) + b[2] * (x[2] + x[6]) + b[3] * (x[3] + x[5])
-                     + b[4] * x[4] - a[1] * y[1] - a[2] * y[2] - a[3] * y[3] - a[4] * y[4] - a[5] * y[5]
-                     - a[6] * y[6] - a[7] * y[7] - a[8] * y[8];
+        double acc = b[0] * (u + xp[7]) + b[1] * (xp[0] + xp[6]) + b[2] * (xp[1] + xp[5]) + b[3] * (xp[2] + xp[4])
+                     + b[4] * xp[3] - a[1] * yp[0] - a[2] * yp[1] - a[3] * yp[2] - a[4] * yp[3] - a[5] * yp[4]
+                     - a[6] * yp[5] - a[7] * yp[6] - a[8] * yp[7];
         acc = acc + 1e-20;
+        const double out = acc - 1e-20;
 
-        // Written out: as a loop the compiler turns each shift into a call to
-        // memmove, which costs more than the filter step itself.
-        x[8] = x[7];
-        x[7] = x[6];
-        x[6] = x[5];
-        x[5] = x[4];
-        x[4] = x[3];
-        x[3] = x[2];
-        x[2] = x[1];
-        y[8] = y[7];
-        y[7] = y[6];
-        y[6] = y[5];
-        y[5] = y[4];
-        y[4] = y[3];
-        y[3] = y[2];
-        y[2] = y[1];
-
-        x[1] = u;
-        x[0] = u;
-        y[0] = acc;
-        y[1] = acc - 1e-20;
-        return y[1];
+        newest = (newest + 7) & 7;
+        x[newest] = u;
+        x[newest + 8] = u;
+        y[newest] = out;
+        y[newest + 8] = out;
+        return out;
     }
 };
