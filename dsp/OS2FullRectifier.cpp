@@ -76,6 +76,7 @@ struct Jacobian
     double gr, k, j21, j22;
     double det0, det1;     // det = det0 + det1 e
     double numVb1, numVa1; // the parts of the numerators that scale e - 2
+    double numVbVb;        // the dvb numerator's factor of vb (its va terms cancel)
 
     Jacobian (double releaseConductance, double stepOverC) noexcept
         : gr (releaseConductance)
@@ -86,6 +87,7 @@ struct Jacobian
         , det1 (-isOverVt * j21)
         , numVb1 (-j21 * is)
         , numVa1 (j22 * is)
+        , numVbVb (gs * (1.0 + releaseConductance * stepOverC))
     {
     }
 };
@@ -99,15 +101,19 @@ struct Jacobian
 
     The step is written so that e, which changes at every step, enters the
     determinant and both numerators last, through one product and one sum
-    each: the parts that depend only on va and vb are ready earlier. A step
-    from vb to vb - dvb scales both exponentials by exp (25 dvb); Newton's
-    steps shrink fast, so that factor is mostly a short polynomial, otherwise
-    one library exponential instead of two. Only a step so large that the
-    factor alone could overflow recomputes both exponentials. */
+    each: the parts that depend only on va and vb are ready earlier. In the
+    numerator of dvb the va terms cancel exactly, leaving
+    gs (1 + gr k) vb - gs vaPrev - j21 is (e - 2), so that vb's own chain
+    from step to step is short too. A step from vb to vb - dvb scales both
+    exponentials by exp (25 dvb); Newton's steps shrink fast, so that factor
+    is mostly a short polynomial, otherwise one library exponential instead
+    of two. Only a step so large that the factor alone could overflow
+    recomputes both exponentials. */
 struct Solve
 {
     double x, va, vb, vaPrev;
-    double e; // the diode exponentials at the current vb
+    double e;        // the diode exponentials at the current vb
+    double prevTerm; // the dvb numerator's constant part
     int iterations = 0;
 
     Solve (double input, double capacitor, double diode) noexcept
@@ -116,6 +122,7 @@ struct Solve
         , vb (diode)
         , vaPrev (capacitor)
         , e (diodeSum (input, diode))
+        , prevTerm (-gs * capacitor)
     {
     }
 
@@ -124,14 +131,13 @@ struct Solve
     {
         const double g1 = (vb - va) * gs;
         const double f2 = (g1 - j.gr * va) * j.k + (vaPrev - va);
-        const double numVb0 = j11 * f2 - j.j21 * g1;
         const double numVa0 = j.j22 * g1 - (gs + 2.0 * isOverVt) * f2;
         const double numVa1 = j.numVa1 - isOverVt * f2;
 
         const double w = e - 2.0;
         const double det = j.det0 + j.det1 * e;
         dva = (numVa0 + numVa1 * w) / det;
-        dvb = (numVb0 + j.numVb1 * w) / det;
+        dvb = ((j.numVbVb * vb + prevTerm) + j.numVb1 * w) / det;
     }
 
     /** One Newton step; true when the solve is finished: the step met the stop
