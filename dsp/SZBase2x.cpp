@@ -1,5 +1,7 @@
 #include "SZBase2x.h"
 
+#include "RampLength.h"
+
 #include <cmath>
 
 SZBase2x::SZBase2x() noexcept
@@ -9,13 +11,7 @@ SZBase2x::SZBase2x() noexcept
 
 int SZBase2x::glideLengthForRate (float rate) noexcept
 {
-    if (rate < 34050.0f)
-        return 1024;
-    if (rate < 68000.0f)
-        return 2048;
-    if (rate < 136000.0f)
-        return 4096;
-    return 8192;
+    return rampLengthForRate (rate);
 }
 
 void SZBase2x::setSampleRate (float rate)
