@@ -2,6 +2,7 @@
 
 #include "ParameterNames.h"
 #include "PatchXml.h"
+#include "dsp/RampLength.h"
 
 #include <cmath>
 #include <cstring>
@@ -252,13 +253,7 @@ float modelParameterFrom (float value, float lastSent) noexcept
 
 int LumidorRM4812AudioProcessor::rampLengthForRate (double sampleRate) noexcept
 {
-    if (sampleRate < 34050.0)
-        return 1024;
-    if (sampleRate < 68000.0)
-        return 2048;
-    if (sampleRate < 136000.0)
-        return 4096;
-    return 8192;
+    return ::rampLengthForRate (sampleRate);
 }
 
 int LumidorRM4812AudioProcessor::modelIndexForType (float value, int fallback) noexcept
