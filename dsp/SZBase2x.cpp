@@ -23,7 +23,7 @@ void SZBase2x::setSampleRate (float rate)
 
 void SZBase2x::setCoeffs (const double* a, const double* b)
 {
-    if (! bilinearDesign (a, b, a0, a1, a2, b0, b1, b2))
+    if (! bilinearDesign (a, b))
         return;
 
     if (firstDesign)
@@ -44,20 +44,9 @@ void SZBase2x::setCoeffs (const double* a, const double* b)
     glideCounter = 0;
 }
 
-void SZBase2x::resetBuffer()
-{
-    historyLeft = {};
-    historyRight = {};
-}
-
 void SZBase2x::resetCoeffs()
 {
-    a0 = 1.0;
-    a1 = 0.0;
-    a2 = 0.0;
-    b0 = 0.0;
-    b1 = 0.0;
-    b2 = 0.0;
+    resetDesign();
     currentA1 = 0.0;
     currentA2 = 0.0;
     currentB0 = 0.0;

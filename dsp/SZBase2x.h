@@ -33,7 +33,6 @@ public:
         right = biquad (historyRight, right, currentB0, currentB1, currentB2, currentA1, currentA2);
     }
 
-    void resetBuffer() override;
     /** Neutral design (every output 0) and re-arms the jump of the first design. */
     void resetCoeffs() override;
 
@@ -54,15 +53,8 @@ protected:
         }
     }
 
-    // The last design: where the glide goes.
-    double a0 = 1.0; // normaliser of the other five
-    double a1 = 0.0;
-    double a2 = 0.0;
-    double b0 = 0.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-
-    // The coefficients the filter runs with.
+    // The coefficients the filter runs with; the glide takes them to the last
+    // design (a1..b2).
     double currentA1 = 0.0;
     double currentA2 = 0.0;
     double currentB0 = 0.0;
@@ -75,9 +67,6 @@ protected:
     double stepB0 = 0.0;
     double stepB1 = 0.0;
     double stepB2 = 0.0;
-
-    History historyLeft;
-    History historyRight;
 
     int16_t glideCounter = 0;
     bool firstDesign = true;
