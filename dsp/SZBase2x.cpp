@@ -18,7 +18,6 @@ void SZBase2x::setSampleRate (float rate)
 {
     sampleRate = rate;
     glideLength = glideLengthForRate (rate);
-    glideLengthAsDouble = static_cast<double> (glideLength);
 }
 
 void SZBase2x::setCoeffs (const double* a, const double* b)
@@ -36,11 +35,12 @@ void SZBase2x::setCoeffs (const double* a, const double* b)
         firstDesign = false;
     }
 
-    stepA1 = (a1 - currentA1) / glideLengthAsDouble;
-    stepA2 = (a2 - currentA2) / glideLengthAsDouble;
-    stepB0 = (b0 - currentB0) / glideLengthAsDouble;
-    stepB1 = (b1 - currentB1) / glideLengthAsDouble;
-    stepB2 = (b2 - currentB2) / glideLengthAsDouble;
+    const double steps = static_cast<double> (glideLength);
+    stepA1 = (a1 - currentA1) / steps;
+    stepA2 = (a2 - currentA2) / steps;
+    stepB0 = (b0 - currentB0) / steps;
+    stepB1 = (b1 - currentB1) / steps;
+    stepB2 = (b2 - currentB2) / steps;
     glideCounter = 0;
 }
 

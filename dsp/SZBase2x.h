@@ -71,5 +71,4 @@ protected:
     int16_t glideCounter = 0;
     bool firstDesign = true;
     int glideLength = 2048;
-    double glideLengthAsDouble = 2048.0;
 };
