@@ -33,7 +33,7 @@ double SZBase::s_to_z (const double* coeffs, int order, int k, double rate) noex
     return result;
 }
 
-bool SZBase::bilinearDesign (const double* a, const double* b) noexcept
+bool SZBase::bilinearDesign (const double* a, const double* b, double& a0, double& a1, double& a2, double& b0, double& b1, double& b2) const noexcept
 {
     if (a == nullptr || b == nullptr)
         return false;
@@ -56,20 +56,4 @@ bool SZBase::bilinearDesign (const double* a, const double* b) noexcept
     b1 = m1;
     b2 = m2;
     return true;
-}
-
-void SZBase::resetDesign() noexcept
-{
-    a0 = 1.0;
-    a1 = 0.0;
-    a2 = 0.0;
-    b0 = 0.0;
-    b1 = 0.0;
-    b2 = 0.0;
-}
-
-void SZBase::resetBuffer()
-{
-    historyLeft = {};
-    historyRight = {};
 }

@@ -31,18 +31,12 @@ public:
         return (y + (-1e-20)) + 1e-20;
     }
 
-    /** Clears both channels' histories. */
-    void resetBuffer() override;
-
 protected:
-    /** Stores the normalised bilinear design of H(s) at the element's rate in
-        a0..b2. A degenerate prototype (zero normaliser, non-finite values)
-        would put NaN or Inf into the signal path for good, so it is refused:
-        false, nothing written. */
-    bool bilinearDesign (const double* a, const double* b) noexcept;
-
-    /** The neutral design: every output is 0. */
-    void resetDesign() noexcept;
+    /** Writes the normalised bilinear design of H(s) at the element's rate
+        (a0 is the normaliser of the other five). A degenerate prototype (zero
+        normaliser, non-finite values) would put NaN or Inf into the signal
+        path for good, so it is refused: false, nothing written. */
+    bool bilinearDesign (const double* a, const double* b, double& a0, double& a1, double& a2, double& b0, double& b1, double& b2) const noexcept;
 
     /** Past inputs and outputs of one channel; 1 is the most recent. */
     struct History
@@ -63,15 +57,4 @@ protected:
         m.y1 = y;
         return y;
     }
-
-    // The last design.
-    double a0 = 1.0; // normaliser of the other five
-    double a1 = 0.0;
-    double a2 = 0.0;
-    double b0 = 0.0;
-    double b1 = 0.0;
-    double b2 = 0.0;
-
-    History historyLeft;
-    History historyRight;
 };

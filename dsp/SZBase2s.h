@@ -22,7 +22,18 @@ public:
         right = biquad (historyRight, right, b0, b1, b2, a1, a2);
     }
 
+    void resetBuffer() override;
     /** Neutral design: every output is 0 until the next setCoeffs(), while the
         input memories keep recording. */
     void resetCoeffs() override;
+
+protected:
+    double a0 = 1.0; // normaliser of the other five
+    double a1 = 0.0;
+    double a2 = 0.0;
+    double b0 = 0.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+    History historyLeft;
+    History historyRight;
 };

@@ -18,11 +18,12 @@ void SZBase2x::setSampleRate (float rate)
 {
     sampleRate = rate;
     glideLength = glideLengthForRate (rate);
+    glideLengthAsDouble = static_cast<double> (glideLength);
 }
 
 void SZBase2x::setCoeffs (const double* a, const double* b)
 {
-    if (! bilinearDesign (a, b))
+    if (! bilinearDesign (a, b, a0, a1, a2, b0, b1, b2))
         return;
 
     if (firstDesign)
@@ -35,18 +36,28 @@ void SZBase2x::setCoeffs (const double* a, const double* b)
         firstDesign = false;
     }
 
-    const double steps = static_cast<double> (glideLength);
-    stepA1 = (a1 - currentA1) / steps;
-    stepA2 = (a2 - currentA2) / steps;
-    stepB0 = (b0 - currentB0) / steps;
-    stepB1 = (b1 - currentB1) / steps;
-    stepB2 = (b2 - currentB2) / steps;
+    stepA1 = (a1 - currentA1) / glideLengthAsDouble;
+    stepA2 = (a2 - currentA2) / glideLengthAsDouble;
+    stepB0 = (b0 - currentB0) / glideLengthAsDouble;
+    stepB1 = (b1 - currentB1) / glideLengthAsDouble;
+    stepB2 = (b2 - currentB2) / glideLengthAsDouble;
     glideCounter = 0;
+}
+
+void SZBase2x::resetBuffer()
+{
+    historyLeft = {};
+    historyRight = {};
 }
 
 void SZBase2x::resetCoeffs()
 {
-    resetDesign();
+    a0 = 1.0;
+    a1 = 0.0;
+    a2 = 0.0;
+    b0 = 0.0;
+    b1 = 0.0;
+    b2 = 0.0;
     currentA1 = 0.0;
     currentA2 = 0.0;
     currentB0 = 0.0;

@@ -33,6 +33,7 @@ public:
         right = biquad (historyRight, right, currentB0, currentB1, currentB2, currentA1, currentA2);
     }
 
+    void resetBuffer() override;
     /** Neutral design (every output 0) and re-arms the jump of the first design. */
     void resetCoeffs() override;
 
@@ -53,8 +54,15 @@ protected:
         }
     }
 
-    // The coefficients the filter runs with; the glide takes them to the last
-    // design (a1..b2).
+    // The last design: where the glide goes.
+    double a0 = 1.0; // normaliser of the other five
+    double a1 = 0.0;
+    double a2 = 0.0;
+    double b0 = 0.0;
+    double b1 = 0.0;
+    double b2 = 0.0;
+
+    // The coefficients the filter runs with.
     double currentA1 = 0.0;
     double currentA2 = 0.0;
     double currentB0 = 0.0;
@@ -68,7 +76,11 @@ protected:
     double stepB1 = 0.0;
     double stepB2 = 0.0;
 
+    History historyLeft;
+    History historyRight;
+
     int16_t glideCounter = 0;
     bool firstDesign = true;
     int glideLength = 2048;
+    double glideLengthAsDouble = 2048.0;
 };
