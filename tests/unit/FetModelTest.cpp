@@ -1,4 +1,5 @@
 #include "dsp/OS2Compressor.h"
+#include "SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 
 namespace
 {
+using SignalMeasures::dB;
+using SignalMeasures::rms;
+
 void prepare (OS2Compressor& m, float rate, float comp = 0.2f, float release = 0.2f, float link = 0.0f, float level = 0.5f)
 {
     m.setSampleRate (rate);
@@ -36,19 +40,6 @@ void processInBlocks (OS2Compressor& m, std::vector<float>& left, std::vector<fl
         else
             m.process (left.data() + start, n);
     }
-}
-
-double rms (const std::vector<float>& v, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) v[i] * v[i];
-    return std::sqrt (sum / (double) (to - from));
-}
-
-double dB (double ratio)
-{
-    return 20.0 * std::log10 (ratio);
 }
 
 bool isClean (float s)

@@ -3,6 +3,7 @@
 #include "dsp/DODRectifierLDR.h"
 #include "dsp/OnePoleHighpass.h"
 #include "dsp/OversamplingState.h"
+#include "SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 
 namespace
 {
+using SignalMeasures::dB;
+using SignalMeasures::rms;
+
 constexpr float hostRate = 44100.0f;
 constexpr float circuitRate = hostRate + hostRate;
 
@@ -57,19 +61,6 @@ DODGainStageMK3 makeStage (float comp)
     stage.setComp (comp);
     stage.forceCalcParams();
     return stage;
-}
-
-double rms (const std::vector<float>& v, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) v[i] * v[i];
-    return std::sqrt (sum / (double) (to - from));
-}
-
-double dB (double x)
-{
-    return 20.0 * std::log10 (x);
 }
 
 /** A 1 kHz sine whose level steps between the given dBFS values at the given

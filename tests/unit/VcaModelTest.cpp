@@ -2,6 +2,7 @@
 #include "dsp/BossPreVCAFilter.h"
 #include "dsp/BossVCA.h"
 #include "plugin/LumidorRM4812AudioProcessor.h"
+#include "SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace
 {
+using SignalMeasures::rms;
+
 bool bitEqual (const BossPreVCAFilter::Snapshot& a, const BossPreVCAFilter::Snapshot& b)
 {
     return std::memcmp (&a, &b, sizeof (a)) == 0;
@@ -179,14 +182,6 @@ void processStereo (BossCompressor& m, std::vector<float>& l, std::vector<float>
 {
     for (size_t start = 0; start < l.size(); start += (size_t) block)
         m.process (l.data() + start, r.data() + start, (int) std::min ((size_t) block, l.size() - start));
-}
-
-double rms (const std::vector<float>& v, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += (double) v[i] * (double) v[i];
-    return std::sqrt (sum / (double) (to - from));
 }
 
 /** Lets a test put any value into the live control currents. */
