@@ -1,5 +1,6 @@
 #include "BossTransistorRectifier.h"
 
+#include "KnobTaper.h"
 #include "RampLength.h"
 
 #include <cmath>
@@ -232,7 +233,7 @@ BossTransistorRectifier::BossTransistorRectifier()
 
 float BossTransistorRectifier::taper (float v) noexcept
 {
-    return (std::pow (5.445f, 1.0f - v) - 1.0f) / -4.445f + 1.0f;
+    return knobTaper (v);
 }
 
 void BossTransistorRectifier::setSampleRate (float rate)

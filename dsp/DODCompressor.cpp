@@ -23,9 +23,8 @@ void DODCompressor::resetCircuitBuffer() noexcept
     rectifier.resetBuffer();
     outputHighpass.resetBuffer();
 
-    // The dark LDR's resistance.
-    controlLeft = 1000000.0;
-    controlRight = 1000000.0;
+    controlLeft = darkResistance;
+    controlRight = darkResistance;
 }
 
 void DODCompressor::resetCircuitCoeffs() noexcept
@@ -42,7 +41,7 @@ void DODCompressor::setCircuitParameter (int index, float value) noexcept
     {
         comp = value;
         gainStageLeft.setComp (value);
-        gainStageRight.setComp (comp);
+        gainStageRight.setComp (value);
     }
     else
     {
@@ -73,5 +72,5 @@ void DODCompressor::forceCalcCircuit() noexcept
     gainStageRight.forceCalcParams();
     rectifier.setRelease (release);
     rectifier.calc();
-    outputHighpass.setFrequency (31.830988f);
+    outputHighpass.setFrequency (outputHighpassFrequency);
 }

@@ -18,6 +18,10 @@ public:
 
     static constexpr const char* parameterNames[numParameters] = {"Bypass", "LinkOn", "Comp", "Release", "Level"};
     static constexpr float outputGain = 0.8f;
+    /** The output coupling highpass: a 5 ms time constant. */
+    static constexpr float outputHighpassFrequency = 31.830988f;
+    /** The unlit LDR's resistance (ohm), where the control rests. */
+    static constexpr double darkResistance = 1000000.0;
 
     /** The LDR resistance (ohm) a channel's amplifier uses next (0 left, 1 right). */
     double getControl (int channel) const noexcept { return channel == 0 ? controlLeft : controlRight; }

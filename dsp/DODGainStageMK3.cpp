@@ -1,5 +1,6 @@
 #include "DODGainStageMK3.h"
 
+#include "KnobTaper.h"
 #include "RampLength.h"
 
 #include <cmath>
@@ -34,9 +35,7 @@ void DODGainStageMK3::calc()
 
 void DODGainStageMK3::setComp (float v) noexcept
 {
-    // The knob's taper: 0 at 0, 1 at 1, steep near the top.
-    const float taper = (std::pow (5.445f, 1.0f - v) - 1.0f) / (-4.445f) + 1.0f;
-    compTarget = (1.0f - taper) * 500000.0f + 22000.0f;
+    compTarget = (1.0f - knobTaper (v)) * 500000.0f + 22000.0f;
 }
 
 void DODGainStageMK3::calcSensitivity() noexcept

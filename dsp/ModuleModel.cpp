@@ -32,7 +32,8 @@ void ModuleModel::processBlock (float* in, float* out, int numSamples)
     {
         process (in, numSamples);
 
-        if (numSamples > 0)
+        // memcpy onto itself is undefined, and a caller may process in place.
+        if (numSamples > 0 && out != in)
             std::memcpy (out, in, sizeof (float) * (size_t) numSamples);
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "NL1TableReaderBase.h"
+#include "ModuleBase.h"
+#include "NL1TableStorage.h"
+
+#include <juce_core/juce_core.h>
 
 /** Two-dimensional nonlinear transfer surface read from a compiled-in table
     image, with bilinear interpolation. The first input picks the row, the
@@ -9,14 +12,23 @@
 
     Same storage, loading and reload rule as NL1TableReader; the sample-level
     process() calls do nothing, lookups go through getOutput(). */
-class NL1TableReaderB : public NL1TableReaderBase
+class NL1TableReaderB : public ModuleBase
 {
 public:
     NL1TableReaderB();
+    ~NL1TableReaderB() override;
 
     void process (double&) override {}
     void process (double&, double&) override {}
+    void calc() override;
+    void resetCoeffs() override;
+    void resetBuffer() override {}
 
+    virtual bool setTable (juce::String name, bool keepCurrent);
+    virtual void fillTableData();
+    virtual void setOversampling (int exponent);
+    virtual bool readTableFile (juce::String name, float* dest);
+    virtual int getTableLength();
     // Defined here, like the lookup, so that owners holding a concrete reader
     // inline it into their per-sample loop instead of calling through the vtable.
     /** a := T(a, b); b is left unchanged. */
@@ -55,6 +67,15 @@ public:
             + (double) t[pa.i1 * n + pb.i1] * fa * fb;
     }
 
+    const float* getActiveTable() const noexcept { return storage.table; }
+    bool isTableFound() const noexcept { return storage.tableFound; }
+    bool isTableLoaded() const noexcept { return storage.tableLoaded; }
+    float getLoadedRate() const noexcept { return storage.loadedRate; }
+    int getNumPoints() const noexcept { return storage.numPoints; }
+    float getMinValue() const noexcept { return storage.minValue; }
+    float getMaxValue() const noexcept { return storage.maxValue; }
+    const juce::String& getTableName() const noexcept { return storage.tableName; }
+
 protected:
     /** Grid cell and weight of one input; off the grid the axis is held at
         its end with no interpolation. NaN falls through to the first row or
@@ -81,6 +102,10 @@ protected:
 
         return {0, 0, 0.0};
     }
+
+    bool loadImage (const void* data, size_t size, const juce::String& name, float* dest);
+
+    NL1TableStorage storage;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (NL1TableReaderB)

@@ -1,6 +1,6 @@
 #include "OS2GainStage.h"
 
-#include <math.h>
+#include "KnobTaper.h"
 
 OS2GainStage::OS2GainStage() noexcept
 {
@@ -10,7 +10,7 @@ OS2GainStage::OS2GainStage() noexcept
 
 float OS2GainStage::taper (float v) noexcept
 {
-    return (::powf (5.445f, 1.0f - v) - 1.0f) / (-4.445f) + 1.0f;
+    return knobTaper (v);
 }
 
 void OS2GainStage::setGain (float value) noexcept

@@ -25,10 +25,6 @@ void Talvor2StateButton::setImage (juce::Image newImage)
 
 void Talvor2StateButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
-    drawStateFrame (g, getClickingTogglesState() ? getToggleState() : shouldDrawButtonAsDown);
-}
-
-void Talvor2StateButton::drawStateFrame (juce::Graphics& g, bool secondFrame)
-{
-    FilmStrip::drawFrame (g, image, secondFrame ? 1 : 0, frameWidth, frameHeight, getLocalBounds());
+    const bool showSecondFrame = getClickingTogglesState() ? getToggleState() : shouldDrawButtonAsDown;
+    FilmStrip::drawFrame (g, image, showSecondFrame ? 1 : 0, frameWidth, frameHeight, getLocalBounds());
 }

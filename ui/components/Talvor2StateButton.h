@@ -17,9 +17,6 @@ public:
 protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    /** Draws frame 1 (or frame 0) of the strip over the whole component. */
-    void drawStateFrame (juce::Graphics& g, bool secondFrame);
-
 private:
     juce::Image image;
     int frameWidth = 0;

@@ -1,15 +1,30 @@
 #include "Talvor2StateKickButton.h"
 
+#include "FilmStrip.h"
+
 Talvor2StateKickButton::Talvor2StateKickButton (const juce::String& componentName)
-    : Talvor2StateButton (componentName)
+    : juce::Button (componentName)
 {
     setClickingTogglesState (false);
 }
 
 Talvor2StateKickButton::~Talvor2StateKickButton() = default;
 
+void Talvor2StateKickButton::setImage (juce::Image newImage)
+{
+    image = newImage;
+
+    if (image.isValid())
+    {
+        frameHeight = image.getHeight() / 2;
+        frameWidth = image.getWidth();
+    }
+
+    repaint();
+}
+
 void Talvor2StateKickButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
     // The toggle state is never looked at: the picture follows the finger only.
-    drawStateFrame (g, shouldDrawButtonAsDown);
+    FilmStrip::drawFrame (g, image, shouldDrawButtonAsDown ? 1 : 0, frameWidth, frameHeight, getLocalBounds());
 }
