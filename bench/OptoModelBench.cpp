@@ -1,5 +1,7 @@
 #include "dsp/DODCompressor.h"
 
+#include "ModelBlockLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -41,25 +43,7 @@ void optoModel (benchmark::State& state)
     model.forceCalcParams();
 
     const int length = (int) hostRate * 4;
-    const auto left = material (length, 1), right = material (length, 2);
-    std::vector<float> l (blockSize), r (blockSize);
-    int position = 0;
-
-    for (auto _ : state)
-    {
-        std::copy (left.begin() + position, left.begin() + position + blockSize, l.begin());
-        std::copy (right.begin() + position, right.begin() + position + blockSize, r.begin());
-        if (stereo)
-            model.process (l.data(), r.data(), blockSize);
-        else
-            model.process (l.data(), blockSize);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-        position = (position + blockSize) % (length - blockSize);
-    }
-
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
-                                                     benchmark::Counter::kIsRate);
+    runModelBlocks (state, model, material (length, 1), material (length, 2), blockSize, hostRate, stereo);
 }
 } // namespace
 
