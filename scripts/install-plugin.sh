@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Copies the built VST3 and LV2 bundles into the user's plug-in folders.
+# Installs what scripts/build.sh built, through CMake's install rules
+# (cmake/Install.cmake): the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2, the
+# standalone app into ~/.local/bin as lumidor-rm4812 with a menu entry, all
+# stripped of their debug information. Arguments go to cmake --install, e.g.
+# `--prefix /usr` for the system folders. `cmake --build build --target uninstall`
+# removes what was installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
-ARTEFACTS="$(find "$BUILD_DIR/LumidorRM4812_artefacts" -maxdepth 1 -mindepth 1 -type d | head -n 1)"
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Lumidor RM4812.vst3" "$HOME/.lv2/Lumidor RM4812.lv2"
-cp -r "$ARTEFACTS/VST3/Lumidor RM4812.vst3" "$HOME/.vst3/"
-cp -r "$ARTEFACTS/LV2/Lumidor RM4812.lv2" "$HOME/.lv2/"
-echo "Installed into $HOME/.vst3 and $HOME/.lv2"
+if [ ! -f "$BUILD_DIR/cmake_install.cmake" ]; then
+    echo "install-plugin: $BUILD_DIR is not a configured build tree; run scripts/build.sh first" >&2
+    exit 1
+fi
+cmake --install "$BUILD_DIR" --strip "$@"
