@@ -84,3 +84,25 @@ add_custom_target(uninstall
         "-DLV2_BUNDLE=${RM4812_DISPLAY_NAME}.lv2"
         -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
     VERBATIM)
+
+# The install rules, tried for the user and for a packager in a scratch folder
+# (the build tree's install manifest is put back afterwards).
+if(NOT RM4812_TSAN)
+    if(RM4812_UNCHOSEN_INSTALL_PREFIX AND CMAKE_INSTALL_PREFIX STREQUAL RM4812_UNCHOSEN_INSTALL_PREFIX)
+        set(rm4812_installs_per_user ON)
+    else()
+        set(rm4812_installs_per_user OFF)
+    endif()
+    add_test(NAME install.ForTheUserAndBelowAPrefix
+        COMMAND "${CMAKE_COMMAND}"
+            "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+            "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-check"
+            "-DPER_USER=${rm4812_installs_per_user}"
+            "-DDISPLAY_NAME=${RM4812_DISPLAY_NAME}"
+            "-DCOMMAND_NAME=${RM4812_COMMAND_NAME}"
+            "-DDESKTOP_FILE=${RM4812_PRODUCT_ID}.desktop"
+            "-DSTEPS=${CMAKE_CURRENT_LIST_DIR}/InstallSteps.cmake"
+            "-DUNINSTALL=${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake"
+            -P "${CMAKE_CURRENT_LIST_DIR}/InstallCheck.cmake")
+    set_tests_properties(install.ForTheUserAndBelowAPrefix PROPERTIES TIMEOUT 300)
+endif()
