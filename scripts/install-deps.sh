@@ -16,4 +16,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
-    xvfb xauth fonts-dejavu-core sox >/dev/null
+    xvfb xauth x11-utils fonts-dejavu-core sox >/dev/null
