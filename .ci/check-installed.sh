@@ -22,9 +22,14 @@ if ldd "$app" | grep -q 'not found'; then
     fail "$app misses libraries: $(ldd "$app" | grep 'not found')"
 fi
 
-# The real-host tests, loading the installed bundles instead of the built ones.
-RM4812_VST3="$vst3" RM4812_LV2="$lv2" \
-    ctest --test-dir "$BUILD_DIR" -R '^Formats/PluginInHost\.' --no-tests=error --output-on-failure
+# The real-host tests that load a bundle and look at it, loading the installed
+# bundles instead of the built ones (on a virtual display, for the plug-in's window).
+display=()
+if [ -z "${DISPLAY:-}" ]; then
+    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
+RM4812_VST3="$vst3" RM4812_LV2="$lv2" "${display[@]}" \
+    ctest --test-dir "$BUILD_DIR" -R '^(Formats/PluginInHost|PluginInVst3Host)\.' --no-tests=error --output-on-failure
 
 # The app must start and open its window on a virtual display (without a
 # sound card, as here); it is stopped once the window is there. timeout makes
