@@ -128,7 +128,7 @@ TEST (TalvorOptionMenuTree, FolderWithoutMatchingFilesSelectsNothing)
     folder.add ("notes.txt");
     folder.folder ("Empty");
 
-    for (const auto& root : {folder.path(), folder.root.getChildFile ("missing").getFullPathName()})
+    for (const auto& root : {folder.path(), folder.root.getChildFile ("missing").getFullPathName(), juce::String ("not/a/full/path")})
     {
         TalvorOptionMenuTree tree ("presetMenu_");
         tree.setDirectoryPath (root);
