@@ -2,6 +2,7 @@
 
 #include "PathContainment.h"
 #include "TalvorFileBrowser.h"
+#include "TalvorPresetMenu.h"
 #include "plugin/LumidorRM4812AudioProcessor.h"
 
 TalvorOverwriteComponent::TalvorOverwriteComponent (const juce::String& componentName, LumidorRM4812AudioProcessor* processorToUse, TalvorPresetMenu* presetMenuToUse)
@@ -41,7 +42,15 @@ bool TalvorOverwriteComponent::writeActivePreset (LumidorRM4812AudioProcessor& p
     if (!PathContainment::isInside (file, LumidorRM4812AudioProcessor::getUserPresetFolder()))
         return false;
 
-    juce::ignoreUnused (presetMenu);
+    presetMenu.writePreset (&processor, file.getFullPathName());
+
+    const int program = processor.currentProgram.load();
+
+    if (program < 0 || program >= LumidorRM4812AudioProcessor::numPrograms)
+        return true;
+
+    const int channel = processor.programs[program].activeChannel.load();
+    processor.setPresetPath (program, channel, presetMenu.getSelectedFilePath());
     return true;
 }
 
