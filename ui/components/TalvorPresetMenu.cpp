@@ -125,10 +125,12 @@ void TalvorPresetMenu::writePreset (LumidorRM4812AudioProcessor* processor, juce
     const auto relative = isFullPath ? relativeFormOf (path) : path;
     const auto file = resolveInsideFolder (path);
 
-    if (processor == nullptr || file == juce::File())
+    if (processor == nullptr)
         return;
 
-    if (auto xml = processor->writePreset (true))
+    // A path outside the folder is refused like a file that cannot be
+    // written: nothing is written, and the selection below shows it marked.
+    if (auto xml = file == juce::File() ? nullptr : processor->writePreset (true))
     {
         // Failures to create or write show up below: the file is not listed,
         // so the label keeps the "*".
