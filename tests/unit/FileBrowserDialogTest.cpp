@@ -395,7 +395,14 @@ TEST_F (FileBrowserTest, HidingTheBrowserClosesTheDialogsOverIt)
     EXPECT_EQ (numModal(), 0);
     EXPECT_FALSE (s.controlBlocked());
 
-    // Shown again, it is the only dialog up.
+    // Shown again, it is the only dialog up; likewise when shown again while
+    // the new-folder dialog is up over it.
+    b->show();
+    EXPECT_FALSE (newFolder->isVisible());
+    EXPECT_EQ (frontModal(), b.get());
+    EXPECT_EQ (numModal(), 1);
+    b->createNewFolder();
+    ASSERT_EQ (frontModal(), newFolder);
     b->show();
     EXPECT_FALSE (newFolder->isVisible());
     EXPECT_EQ (frontModal(), b.get());

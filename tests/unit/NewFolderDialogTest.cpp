@@ -249,7 +249,7 @@ TEST (TalvorNewFolderComponent, AFolderThatCannotBeCreatedIsReported)
     EXPECT_EQ (numModal(), 0);
 }
 
-TEST_F (NewFolderTest, HidingTheDialogUnderItsMessageClosesBoth)
+TEST_F (NewFolderTest, HidingOrShowingTheDialogUnderItsMessageClosesTheMessage)
 {
     dialog.show();
     typeName ("Existing");
@@ -260,5 +260,15 @@ TEST_F (NewFolderTest, HidingTheDialogUnderItsMessageClosesBoth)
     EXPECT_FALSE (alert->isVisible());
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (frontModal(), &browserDialog);
+    EXPECT_EQ (numModal(), 1);
+
+    // Shown again while its message is up: the message goes, the dialog is modal.
+    dialog.show();
+    typeName ("Existing");
+    click (ok);
+    ASSERT_EQ (frontModal(), alert);
+    dialog.show();
+    EXPECT_FALSE (alert->isVisible());
+    EXPECT_EQ (frontModal(), &dialog);
     EXPECT_EQ (numModal(), 1);
 }
