@@ -75,7 +75,10 @@ TEST_F (PathContainmentTest, ResolvesLinksAndDotsToTheRealPath)
 {
     const auto realSandbox = PathContainment::resolve (sandbox);
     EXPECT_EQ (PathContainment::resolve (folder.getChildFile ("LinkIn")), realSandbox.getChildFile ("Presets/Sub"));
+    // The framework folds ".." into the path text when a File is made, so a
+    // write through this File lands where the folded text says.
     EXPECT_EQ (PathContainment::resolve (juce::File (folder.getFullPathName() + "/LinkOut/../x")),
-               realSandbox.getChildFile ("x"));
+               realSandbox.getChildFile ("Presets/x"));
+    EXPECT_EQ (PathContainment::resolve (folder.getChildFile ("LinkOut/y")), realSandbox.getChildFile ("Outside/y"));
     EXPECT_EQ (PathContainment::resolve (juce::File (folder.getFullPathName() + "/Loop")), juce::File());
 }
