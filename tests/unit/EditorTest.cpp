@@ -330,6 +330,25 @@ TEST_F (EditorFixture, ControlsFollowChangesMadeElsewhere)
     EXPECT_EQ (child<juce::Slider> (editor, "releaseKnob_").getValue(), (double) 0.9f);
     EXPECT_EQ (label.getText(), "Init*");
     EXPECT_TRUE (host.changes.empty());
+
+    // Choosing the same preset again reloads it, and the mark goes once the
+    // refresh finds the settings equal to the file.
+    editor.labelTextChanged (&child<TalvorPresetMenu> (editor, "presetMenu_"));
+    EXPECT_EQ (processor.getParameter (4), 0.5f);
+    for (int i = 0; i < 3; ++i)
+        tick (editor);
+    EXPECT_EQ (label.getText(), "Init");
+    EXPECT_EQ (child<juce::Slider> (editor, "releaseKnob_").getValue(), 0.5);
+
+    // A program change by the host starts a new refresh: its preset is shown,
+    // marked because its settings differ from the file.
+    processor.programs[5].values[0][3] = 0.9f;
+    processor.setPresetPath (5, 0, "Init.trmp");
+    processor.setCurrentProgram (5);
+    for (int i = 0; i < 3; ++i)
+        tick (editor);
+    EXPECT_EQ (child<juce::Slider> (editor, "compKnob_").getValue(), (double) 0.9f);
+    EXPECT_EQ (label.getText(), "Init*");
 }
 
 TEST_F (EditorFixture, ABSwitchSendsTheOtherChannelAndCopyCopiesWithoutSending)
