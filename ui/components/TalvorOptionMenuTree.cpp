@@ -18,7 +18,7 @@ struct NaturalNameOrder
 };
 
 /** A folder path as a file; an empty file for a path the framework could not
-    take as absolute, so a misconfigured tree lists nothing. */
+    take as a full path ("~" stands for the home folder there). */
 juce::File folderFromPath (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && !path.startsWithChar ('~') ? juce::File (path) : juce::File();
@@ -57,7 +57,7 @@ void TalvorOptionMenuTree::setSelectedFilePath (juce::String path)
     if (createMenuTree())
         setText (fileNames[selectedIndex - 1], juce::dontSendNotification);
     else
-        setText (folderFromPath (directoryPath).getChildFile (path).getFileNameWithoutExtension(), juce::dontSendNotification);
+        setText (rootFolder().getChildFile (path).getFileNameWithoutExtension(), juce::dontSendNotification);
 }
 
 void TalvorOptionMenuTree::setSelectedFileIndex (int id)
@@ -182,6 +182,11 @@ const juce::PopupMenu* TalvorOptionMenuTree::getRootMenu() const
     return menuCount > 0 && menuCount <= menus.size() ? menus[menuCount - 1] : nullptr;
 }
 
+juce::File TalvorOptionMenuTree::rootFolder() const
+{
+    return folderFromPath (directoryPath);
+}
+
 juce::String TalvorOptionMenuTree::relativeFormOf (const juce::String& fullPath) const
 {
     return fullPath.replace (directoryPath, {}).substring (1);
@@ -248,7 +253,7 @@ int TalvorOptionMenuTree::createSubMenu (juce::String folder, bool isRoot, bool&
 
     if (scanRoot != juce::File())
     {
-        const auto selected = folderFromPath (directoryPath).getChildFile (selectedFilePath).getFullPathName();
+        const auto selected = rootFolder().getChildFile (selectedFilePath).getFullPathName();
 
         for (const auto& file : filesToList (dir))
         {

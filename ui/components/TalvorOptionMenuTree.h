@@ -69,6 +69,10 @@ protected:
         removed, then the leading separator. */
     juce::String relativeFormOf (const juce::String& fullPath) const;
 
+    /** directoryPath as a folder; an empty file when it is not a full path,
+        so a misconfigured tree lists, reads and writes nothing. */
+    juce::File rootFolder() const;
+
     juce::OwnedArray<juce::PopupMenu> menus;
     int menuCount = 0;
     int nextId = 1;

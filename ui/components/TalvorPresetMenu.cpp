@@ -39,8 +39,7 @@ void TalvorPresetMenu::setSelectedFilePath (juce::String path)
     }
     else
     {
-        const auto folder = juce::File::isAbsolutePath (directoryPath) ? juce::File (directoryPath) : juce::File();
-        setText (folder.getChildFile (path).getFileNameWithoutExtension() + "*", juce::dontSendNotification);
+        setText (rootFolder().getChildFile (path).getFileNameWithoutExtension() + "*", juce::dontSendNotification);
         markedAsChanged = true;
     }
 }
@@ -94,7 +93,11 @@ void TalvorPresetMenu::compareAndMarkPreset (LumidorRM4812AudioProcessor* proces
     if (processor == nullptr)
         return;
 
-    const auto folder = juce::File::isAbsolutePath (directoryPath) ? juce::File (directoryPath) : juce::File();
+    const auto folder = rootFolder();
+
+    if (folder == juce::File())
+        return;
+
     const auto file = folder.getChildFile (selectedFilePath);
 
     if (!file.existsAsFile())
@@ -125,10 +128,12 @@ void TalvorPresetMenu::writePreset (LumidorRM4812AudioProcessor* processor, juce
     const auto relative = isFullPath ? relativeFormOf (path) : path;
     const auto file = resolveInsideFolder (path);
 
-    if (processor == nullptr || file == juce::File())
+    if (processor == nullptr)
         return;
 
-    if (auto xml = processor->writePreset (true))
+    // A path outside the folder is refused like a file that cannot be
+    // written: nothing is written, and the selection below shows it marked.
+    if (auto xml = file == juce::File() ? nullptr : processor->writePreset (true))
     {
         // Failures to create or write show up below: the file is not listed,
         // so the label keeps the "*".
@@ -145,10 +150,11 @@ void TalvorPresetMenu::writePreset (LumidorRM4812AudioProcessor* processor, juce
 //==============================================================================
 juce::File TalvorPresetMenu::resolveInsideFolder (const juce::String& path) const
 {
-    if (directoryPath.isEmpty() || !juce::File::isAbsolutePath (directoryPath) || path.isEmpty())
+    const auto folder = rootFolder();
+
+    if (folder == juce::File() || path.isEmpty())
         return {};
 
-    const juce::File folder (directoryPath);
     juce::File file;
 
     if (path.contains (directoryPath) && juce::File::isAbsolutePath (path))
@@ -161,7 +167,7 @@ juce::File TalvorPresetMenu::resolveInsideFolder (const juce::String& path) cons
 
 std::unique_ptr<juce::XmlElement> TalvorPresetMenu::parsePresetFile (const juce::File& file) const
 {
-    if (!PathContainment::isInside (file, juce::File (directoryPath)) || !isRegularFile (file))
+    if (!PathContainment::isInside (file, rootFolder()) || !isRegularFile (file))
         return {};
 
     return PatchXml::parseFile (file);

@@ -48,7 +48,9 @@ public:
     virtual void setMarkedAsChange (bool isMarked);
 
     /** The pop-up's result: the tree's handling, then the mark is cleared
-        (a dismissed menu, r <= 0, changes nothing). */
+        (a dismissed menu, r <= 0, changes nothing). It stands in for the
+        tree's function of the same name, which is not virtual: call it on a
+        TalvorPresetMenu, as this class's pop-up does. */
     void handleMenuResult (int result);
 
     bool isMarkedAsChanged() const noexcept { return markedAsChanged; }
