@@ -139,6 +139,7 @@ void TalvorFileBrowser::show()
     if (fileBrowser_ == nullptr)
         return;
 
+    hideDialogsOverThis();
     modalHandOver.enter (*this, changeParentModal);
 
     if (titleText_ != nullptr)
@@ -160,8 +161,15 @@ void TalvorFileBrowser::show()
 
 void TalvorFileBrowser::hide()
 {
-    // A dialog still up over this one goes first, so it hands the modal
-    // state back here before this dialog hands it on.
+    hideDialogsOverThis();
+    modalHandOver.leave (*this);
+    stopTimer();
+}
+
+void TalvorFileBrowser::hideDialogsOverThis()
+{
+    // They hand the modal state back here before this dialog goes on, so no
+    // dialog is left modal over a browser that is shown anew or hidden.
     for (auto* child : getChildren())
     {
         if (!child->isVisible())
@@ -172,9 +180,6 @@ void TalvorFileBrowser::hide()
         else if (auto* newFolder = dynamic_cast<TalvorNewFolderComponent*> (child))
             newFolder->hide();
     }
-
-    modalHandOver.leave (*this);
-    stopTimer();
 }
 
 void TalvorFileBrowser::timerCallback()

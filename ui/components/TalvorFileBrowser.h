@@ -94,6 +94,9 @@ protected:
     static void setButtonUsable (juce::Button* button, bool usable);
 
 private:
+    /** Closes the new-folder dialog or question still up over this one. */
+    void hideDialogsOverThis();
+
     TalvorModalHandOver modalHandOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorFileBrowser)

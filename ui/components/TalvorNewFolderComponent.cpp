@@ -83,6 +83,11 @@ void TalvorNewFolderComponent::needChangeParentModal (bool on)
 
 void TalvorNewFolderComponent::show()
 {
+    // Shown again under its own message: the message goes, so the dialog
+    // that is shown is also the one that is modal.
+    if (alertComponent_->isVisible())
+        alertComponent_->hide();
+
     textEditor_->clear();
     modalHandOver.enter (*this, changeParentModal);
     timerCallback();
