@@ -3,6 +3,7 @@
 #include "ParameterNames.h"
 #include "PatchXml.h"
 #include "dsp/RampLength.h"
+#include "ui/LumidorRM4812AudioProcessorEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -628,7 +629,7 @@ void LumidorRM4812AudioProcessor::timerCallback()
 
 juce::AudioProcessorEditor* LumidorRM4812AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new LumidorRM4812AudioProcessorEditor (this);
 }
 
 //==============================================================================

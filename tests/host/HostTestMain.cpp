@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "../VirtualDisplayAtoms.h"
+
 #include <cstdlib>
 
 // The host tests run with a temporary HOME: the LV2 host scans ~/.lv2 and the
@@ -14,9 +16,14 @@ int main (int argc, char** argv)
         ::unsetenv ("XDG_CONFIG_HOME");
     }
 
+    Display* atomKeeper = createWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInit;
     const int result = RUN_ALL_TESTS();
     juce::File (pattern).deleteRecursively();
+
+    if (atomKeeper != nullptr)
+        XCloseDisplay (atomKeeper);
+
     return result;
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -136,4 +140,79 @@ TEST (PluginInVst3Host, ReportsCategoryAndVersion)
     EXPECT_EQ (description.version, "1.0.1");
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
+}
+
+namespace
+{
+/** The screen's pixels under a rectangle (in screen coordinates), read back
+    from the X server: the plug-in draws into its own embedded window, which
+    no snapshot of the host's component would include. */
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    juce::Image result;
+
+    if (XImage* pixels = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                    (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto p = XGetPixel (pixels, x, y);
+                result.setPixelAt (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff), (juce::uint8) (p & 0xff)));
+            }
+
+        XDestroyImage (pixels);
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
+} // namespace
+
+// The plug-in's own window, opened the way a VST3 host opens it.
+TEST (PluginInVst3Host, OpensItsOwnWindowAndPaintsIt)
+{
+    juce::String error;
+    auto plugin = HostFixture::loadVst3 (48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    ASSERT_TRUE (plugin->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 325);
+    EXPECT_EQ (editor->getHeight(), 454);
+
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display: the window's painting is not checked";
+
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+
+    const auto screen = grabScreen (editor->getScreenBounds());
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (editor->getWidth(), 325);
+    EXPECT_EQ (editor->getHeight(), 454);
+
+    // The window shows its picture: the dark top bar above the light panel,
+    // and the many colours of a drawn panel rather than a blank window.
+    const auto brightness = [&screen] (int x, int y) { return screen.getPixelAt (x, y).getPerceivedBrightness(); };
+    EXPECT_LT (brightness (10, 60), 0.3f);
+    EXPECT_GT (brightness (10, 200), 0.6f);
+
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < screen.getHeight(); y += 3)
+        for (int x = 0; x < screen.getWidth(); x += 3)
+            colours.insert (screen.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 200u);
+
+    editor.reset();
 }

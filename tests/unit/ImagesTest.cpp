@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -210,4 +211,49 @@ TEST (CompiledImages, GeneratorReproducesTheCommittedFiles)
         EXPECT_EQ (rendered.count (file.getRelativePathFrom (root)), 1u) << file.getFullPathName();
 
     EXPECT_EQ (rendered.size(), std::size (expectedPictures));
+}
+
+TEST (CompiledImages, TypeLabelsLieInsideTheirClickAreas)
+{
+    // The three type names printed right of the type switch are clicked to pick
+    // a type; a letter outside its click area would look clickable but not be.
+    // The click areas are the shortcut buttons' bounds over the background.
+    struct Label
+    {
+        const char* name;
+        juce::Rectangle<int> hotSpot;
+    };
+    const Label labels[] = {{"VCA", {88, 304, 39, 10}}, {"FET", {88, 323, 18, 10}}, {"OPTO", {88, 342, 49, 10}}};
+
+    const auto bg = decode (picture ("background_png"));
+
+    // Orange print, told apart from the grey panel, the grey dots and the
+    // light embossed edge by its strong red over blue.
+    const auto isInk = [] (juce::Colour c) { return (int) c.getRed() - (int) c.getBlue() > 60; };
+
+    for (const auto& label : labels)
+    {
+        SCOPED_TRACE (label.name);
+
+        // Search the row band of the label, a few pixels around it, from the
+        // dots' right edge to well past the widest label.
+        const auto band = juce::Rectangle<int> (83, label.hotSpot.getY() - 4, 90, label.hotSpot.getHeight() + 8);
+        juce::Rectangle<int> ink;
+        bool any = false;
+
+        for (int y = band.getY(); y < band.getBottom(); ++y)
+            for (int x = band.getX(); x < band.getRight(); ++x)
+                if (isInk (bg.getPixelAt (x, y)))
+                {
+                    const juce::Rectangle<int> p (x, y, 1, 1);
+                    ink = any ? ink.getUnion (p) : p;
+                    any = true;
+                }
+
+        ASSERT_TRUE (any) << "no label printed";
+        EXPECT_TRUE (label.hotSpot.contains (ink)) << "ink " << ink.toString() << " outside " << label.hotSpot.toString();
+        // Still a legible label, not a squeezed sliver.
+        EXPECT_GE (ink.getHeight(), 6) << ink.toString();
+        EXPECT_GE (ink.getWidth(), 4 * (int) std::strlen (label.name)) << ink.toString();
+    }
 }

@@ -1,4 +1,5 @@
 #include "AudioTestKit.h"
+#include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,4 +271,61 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
                });
 
     expectCleanAndAllocationFree (audio);
+}
+
+TEST (ProcessorThreads, EditorOpensAndClosesWhilePlaying)
+{
+    // Hosts open and close the window while the audio runs and while their own
+    // threads change parameters and programs. The window is never put on
+    // screen, so this runs without a display (the thread-sanitizer run too).
+    LumidorRM4812AudioProcessor p;
+    randomisePrograms (p, 7);
+    p.prepareToPlay (48000.0, 256);
+
+    AudioThreadRun audio { p };
+    std::thread audioThread ([&audio] { audio.run(); });
+    while (! audio.started.load())
+        std::this_thread::yield();
+
+    std::atomic<bool> stopHost { false };
+    std::thread hostThread ([&p, &stopHost]
+                            {
+                                WhiteNoise rng (12);
+                                while (! stopHost.load())
+                                {
+                                    p.setCurrentProgram (rng.nextInt (0, 11));
+                                    p.setParameterNotifyingHost (rng.nextInt (0, 5), 0.5f * (rng.next() + 1.0f));
+                                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                }
+                            });
+
+    for (int i = 0; i < 50; ++i)
+    {
+        auto editor = std::make_unique<LumidorRM4812AudioProcessorEditor> (&p);
+
+        // What its timer and its controls do while it is open: refreshes,
+        // a knob, the type switch and an A/B switch.
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            editor->timerCallback();
+            p.timerCallback();
+        }
+
+        EditorTestSupport::child<juce::Slider> (*editor, "compKnob_").setValue ((i % 10) * 0.1, juce::sendNotificationSync);
+        EditorTestSupport::child<juce::Slider> (*editor, "typeKnob_").setValue ((i % 3) * 0.5, juce::sendNotificationSync);
+        auto& ab = EditorTestSupport::child<juce::Button> (*editor, "abButton_");
+        ab.setToggleState (! ab.getToggleState(), juce::dontSendNotification);
+        editor->buttonClicked (&ab);
+        editor->timerCallback();
+        editor.reset();
+    }
+
+    stopHost = true;
+    hostThread.join();
+    audio.stop = true;
+    audioThread.join();
+
+    EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
+    EXPECT_TRUE (audio.census.clean()) << audio.census;
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "../VirtualDisplayAtoms.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -16,9 +18,14 @@ int main (int argc, char** argv)
         ::unsetenv ("XDG_MUSIC_DIR");
     }
 
+    Display* atomKeeper = createWindowManagerAtoms();
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInit;
     const int result = RUN_ALL_TESTS();
     juce::File (pattern).deleteRecursively();
+
+    if (atomKeeper != nullptr)
+        XCloseDisplay (atomKeeper);
+
     return result;
 }

@@ -1,160 +1,32 @@
-// Renders one review sheet: the window put together from the real widgets in
-// a few states, the about panel and the dialogs over it, then every compiled-in
-// picture laid out raw. Usage: rm4812_contactsheet [output.png] [zoom]
+// Renders one review sheet: the real editor over a processor in a few states,
+// with the about panel and each dialog open over it, then every compiled-in
+// picture laid out raw. Each view also goes to a file of its own, for a closer
+// look (the README's screenshot is the first). Usage:
+// rm4812_contactsheet [output.png] [zoom]
 
 #include "LumidorDialogBoxBinImg.h"
 #include "LumidorRM4812BinImg.h"
 #include "LumidorRM4812UpperPanelBinImg.h"
-#include "ui/components/Talvor2StateButton.h"
-#include "ui/components/Talvor2StateKickButton.h"
-#include "ui/components/Talvor4StateButton3PDT.h"
-#include "ui/components/TalvorKnob.h"
-#include "ui/components/TalvorSplashScreen.h"
-#include "ui/components/TalvorVerticalSwitch2.h"
+#include "plugin/LumidorRM4812AudioProcessor.h"
+#include "plugin/PatchXml.h"
+#include "ui/LumidorRM4812AudioProcessorEditor.h"
 
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 
 namespace
 {
-juce::Image decode (const char* data, int size)
+/** The editor's child with that name, or nullptr. */
+template <typename ComponentType>
+ComponentType* childNamed (juce::Component& root, const juce::String& name)
 {
-    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    for (auto* c : root.getChildren())
+        if (c->getName() == name)
+            return dynamic_cast<ComponentType*> (c);
+
+    return nullptr;
 }
-
-#define RM4812_IMAGE(ns, name) decode (ns::name##_png, ns::name##_pngSize)
-
-struct PanelState
-{
-    double comp = 0.2, release = 0.5, level = 0.5, type = 0.0;
-    bool bypassOn = true, bypassDown = false, link = false, channelB = false;
-    bool copyDown = false, fileDown = false;
-};
-
-/** The main window as the editor lays it out, without the editor's logic. */
-class MockPanel : public juce::Component
-{
-public:
-    explicit MockPanel (const PanelState& s)
-    {
-        background = RM4812_IMAGE (LumidorRM4812BinImg, background);
-        setSize (background.getWidth(), background.getHeight());
-
-        add (file, {4, 3, 60, 28}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, file));
-        add (dec, {262, 3, 29, 28}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, left));
-        add (inc, {291, 3, 29, 28}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, right));
-        add (preset, {67, 3, 192, 26});
-        preset.setText (s.channelB ? "Drums/Glue Bus *" : "Vocals/Smooth Leveler", juce::dontSendNotification);
-        preset.setColour (juce::Label::textColourId, juce::Colours::black);
-        add (ab, {92, 35, 62, 23}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, ab));
-        ab.setToggleState (s.channelB, juce::dontSendNotification);
-        add (copy, {162, 30, 75, 26}).setImage (s.channelB ? RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, btoa) : RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, atob));
-        add (bypass, {222, 354, 90, 99}).setImage (RM4812_IMAGE (LumidorRM4812BinImg, bypass));
-        bypass.setToggleState (s.bypassOn, juce::dontSendNotification);
-        add (link, {263, 62, 54, 22}).setImage (RM4812_IMAGE (LumidorRM4812UpperPanelBinImg, link));
-        link.setToggleState (s.link, juce::dontSendNotification);
-        type.setImage (RM4812_IMAGE (LumidorRM4812BinImg, type), 3);
-        type.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        add (type, {18, 297, 64, 90}).setValue (s.type, juce::dontSendNotification);
-        comp.setImage (RM4812_IMAGE (LumidorRM4812BinImg, comp), 101, false);
-        release.setImage (RM4812_IMAGE (LumidorRM4812BinImg, release), 101, false);
-        level.setImage (RM4812_IMAGE (LumidorRM4812BinImg, level), 101, false);
-        add (comp, {35, 136, 64, 65}).setValue (s.comp, juce::dontSendNotification);
-        add (release, {131, 156, 64, 65}).setValue (s.release, juce::dontSendNotification);
-        add (level, {226, 177, 64, 65}).setValue (s.level, juce::dontSendNotification);
-
-        if (s.bypassDown)
-            bypass.setState (juce::Button::buttonDown);
-        if (s.copyDown)
-            copy.setState (juce::Button::buttonDown);
-        if (s.fileDown)
-            file.setState (juce::Button::buttonDown);
-    }
-
-    void paint (juce::Graphics& g) override { g.drawImageAt (background, 0, 0); }
-
-    template <typename C>
-    C& add (C& c, juce::Rectangle<int> bounds)
-    {
-        addAndMakeVisible (c);
-        c.setBounds (bounds);
-        return c;
-    }
-
-    juce::Image background;
-    Talvor2StateKickButton file{"fileButton_"}, dec{"presetDecButton_"}, inc{"presetIncButton_"}, copy{"abCopyButton_"};
-    juce::Label preset{"presetMenu_"};
-    Talvor2StateButton ab{"abButton_"}, link{"linkOnButton_"};
-    Talvor4StateButton3PDT bypass{"bypassButton_"};
-    TalvorVerticalSwitch2 type{"typeKnob_"};
-    TalvorKnob comp{"compKnob_"}, release{"releaseKnob_"}, level{"levelKnob_"};
-};
-
-/** The alert and browser dialogs drawn from their pictures, over a panel. */
-class MockDialog : public juce::Component
-{
-public:
-    MockDialog (bool browser, int icon)
-        : isBrowser (browser)
-    {
-        setSize (325, 454);
-        backgroundPanel = RM4812_IMAGE (LumidorRM4812BinImg, background);
-
-        if (browser)
-        {
-            panel = RM4812_IMAGE (LumidorDialogBoxBinImg, file_browser_clean);
-            overlay = RM4812_IMAGE (LumidorDialogBoxBinImg, browser_textonly_save_as);
-            addButton (newFolder, RM4812_IMAGE (LumidorDialogBoxBinImg, newfolder), {16, 336, 132, 51});
-            addButton (ok, RM4812_IMAGE (LumidorDialogBoxBinImg, save), {179, 336, 132, 51});
-            addButton (cancel, RM4812_IMAGE (LumidorDialogBoxBinImg, cancel), {179, 386, 132, 51});
-            cancel.setState (juce::Button::buttonDown);
-            newFolder.setAlpha (0.5f);
-        }
-        else
-        {
-            panel = RM4812_IMAGE (LumidorDialogBoxBinImg, dialog_box_clean);
-            overlay = icon == 4   ? RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_frown)
-                      : icon == 3 ? RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_smile)
-                                  : RM4812_IMAGE (LumidorDialogBoxBinImg, icononly_asterix);
-            message.setText ("The preset \"Glue Bus\" already exists.\nDo you want to overwrite it?", juce::dontSendNotification);
-            message.setJustificationType (juce::Justification::centred);
-            message.setColour (juce::Label::textColourId, juce::Colour (211, 211, 211));
-            addAndMakeVisible (message);
-            message.setBounds (32, 136, 260, 182);
-            addButton (ok, RM4812_IMAGE (LumidorDialogBoxBinImg, overwrite), {16, 307, 132, 51});
-            addButton (cancel, RM4812_IMAGE (LumidorDialogBoxBinImg, cancel), {179, 307, 132, 51});
-        }
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.drawImageAt (backgroundPanel, 0, 0);
-        g.drawImageAt (panel, 0, 0);
-        g.drawImageAt (overlay, 0, isBrowser ? 0 : 12);
-
-        if (isBrowser)
-        {
-            g.setColour (juce::Colour (0xff1b1b1e));
-            g.fillRect (12, 59, 300, 275);
-            g.setColour (juce::Colour (211, 211, 211));
-            g.setFont (14.0f);
-            const char* rows[] = {"Bass", "Drums", "Mastering", "Vocals", "Glue Bus.trmp", "Smooth Leveler.trmp"};
-            for (int i = 0; i < 6; ++i)
-                g.drawText (rows[i], 20, 66 + i * 20, 280, 18, juce::Justification::centredLeft);
-        }
-    }
-
-    void addButton (Talvor2StateKickButton& b, const juce::Image& image, juce::Rectangle<int> bounds)
-    {
-        b.setImage (image);
-        addAndMakeVisible (b);
-        b.setBounds (bounds);
-    }
-
-    bool isBrowser;
-    juce::Image backgroundPanel, panel, overlay;
-    juce::Label message;
-    Talvor2StateKickButton ok{"OK"}, cancel{"CANCEL"}, newFolder{"New Folder"};
-};
 
 juce::Image snapshot (juce::Component& c, float zoom)
 {
@@ -167,58 +39,169 @@ void label (juce::Graphics& g, const juce::String& text, int x, int y, int w)
     g.setFont (13.0f);
     g.drawText (text, x, y, w, 16, juce::Justification::centredLeft);
 }
+
+void writePreset (LumidorRM4812AudioProcessor& processor, const juce::String& relativePath)
+{
+    const auto file = LumidorRM4812AudioProcessor::getUserPresetFolder().getChildFile (relativePath);
+    file.getParentDirectory().createDirectory();
+    processor.writePreset (true)->writeTo (file);
+}
+
+/** One view: how the processor is set up, and what is done in the window
+    after its first refresh. */
+struct View
+{
+    juce::String caption;
+    std::function<void (LumidorRM4812AudioProcessor&)> setUp;
+    std::function<void (LumidorRM4812AudioProcessorEditor&)> act;
+};
+
+juce::Image render (const View& view, float zoom)
+{
+    LumidorRM4812AudioProcessor processor;
+    view.setUp (processor);
+
+    juce::Image image;
+    {
+        LumidorRM4812AudioProcessorEditor editor (&processor);
+
+        // The editor's timer would run these ticks in the first 150 ms.
+        for (int tick = 0; tick < 3; ++tick)
+            editor.timerCallback();
+
+        if (view.act)
+            view.act (editor);
+
+        image = snapshot (editor, zoom);
+
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+    }
+
+    return image;
+}
+
+/** The presets the views choose from, written into the (temporary) preset folder. */
+void writeSamplePresets()
+{
+    LumidorRM4812AudioProcessor p;
+    writePreset (p, "Init.trmp");
+    p.setParameter (3, 0.55f);
+    p.setParameter (4, 0.35f);
+    writePreset (p, "Vocals/Smooth Leveler.trmp");
+    p.setParameter (1, 1.0f);
+    p.setParameter (2, 1.0f);
+    writePreset (p, "Drums/Glue Bus.trmp");
+    p.setParameter (1, 0.5f);
+    writePreset (p, "Bass/Round.trmp");
+}
+
+std::vector<View> views()
+{
+    return {
+        {"Vocals/Smooth Leveler, VCA, on",
+         [] (auto& p)
+         {
+             p.setPresetPath (0, 0, "Vocals/Smooth Leveler.trmp");
+             p.setParameter (3, 0.55f);
+             p.setParameter (4, 0.35f);
+         },
+         {}},
+        {"B: Glue Bus changed, Opto, off, link",
+         [] (auto& p)
+         {
+             p.programs[0].activeChannel = 1;
+             p.setPresetPath (0, 1, "Drums/Glue Bus.trmp");
+             p.setParameter (0, 0.0f);
+             p.setParameter (1, 1.0f);
+             p.setParameter (2, 1.0f);
+             p.setParameter (3, 0.0f);
+             p.setParameter (4, 1.0f);
+             p.setParameter (5, 0.75f);
+         },
+         [] (auto& e)
+         {
+             if (auto* copy = childNamed<juce::Button> (e, "abCopyButton_"))
+                 copy->setState (juce::Button::buttonDown);
+         }},
+        {"FET, file button held",
+         [] (auto& p)
+         {
+             p.setParameter (1, 0.5f);
+             p.setParameter (3, 1.0f);
+             p.setParameter (4, 0.0f);
+             p.setParameter (5, 0.33f);
+         },
+         [] (auto& e)
+         {
+             if (auto* file = childNamed<juce::Button> (e, "fileButton_"))
+                 file->setState (juce::Button::buttonDown);
+         }},
+        {"about panel",
+         [] (auto&) {},
+         [] (auto& e)
+         {
+             if (auto* about = childNamed<juce::Button> (e, "aboutShowButton_"))
+                 e.buttonClicked (about);
+         }},
+        {"Save Preset over Bass/Round",
+         [] (auto& p) { p.setPresetPath (0, 0, "Bass/Round.trmp"); },
+         [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem); }},
+        {"Save Preset As...",
+         [] (auto&) {},
+         [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem); }},
+        {"User Manual, not installed",
+         [] (auto&) {},
+         [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::userManualItem); }},
+        {"preset from a newer version",
+         [] (auto&) {},
+         [] (auto& e)
+         {
+             if (auto* menu = childNamed<TalvorPresetMenu> (e, "presetMenu_"))
+             {
+                 menu->setSelectedFilePath ("Future.trmp");
+                 e.labelTextChanged (menu);
+             }
+         }},
+    };
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    // Views that save or look for files work in a folder of their own: the
+    // user's real preset folder is never touched.
+    const auto out = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                              : juce::File (RM4812_BINARY_DIR).getChildFile ("contactsheet.png");
+    char pattern[] = "/tmp/rm4812-contactsheet-XXXXXX";
+    const char* home = ::mkdtemp (pattern);
+
+    if (home == nullptr)
+    {
+        std::cerr << "contactsheet: cannot make a temporary folder" << std::endl;
+        return 1;
+    }
+
+    ::setenv ("HOME", home, 1);
+    ::unsetenv ("XDG_MUSIC_DIR");
+    ::unsetenv ("XDG_CONFIG_HOME");
+
     juce::ScopedJuceInitialiser_GUI juceInit;
-    const juce::File out = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
-                                    : juce::File (RM4812_BINARY_DIR).getChildFile ("contactsheet.png");
     const float zoom = argc > 2 ? (float) juce::String (argv[2]).getDoubleValue() : 1.0f;
 
+    writeSamplePresets();
+    {
+        LumidorRM4812AudioProcessor p;
+        p.setParameter (3, 0.8f);
+        auto xml = p.writePreset (true);
+        if (auto* properties = xml->getChildByName (PatchXml::propertiesTag))
+            properties->setAttribute ("presetVersion", "1.1");
+        xml->writeTo (LumidorRM4812AudioProcessor::getUserPresetFolder().getChildFile ("Future.trmp"));
+    }
+
     std::vector<std::pair<juce::String, juce::Image>> composites;
-    {
-        PanelState a;
-        MockPanel p (a);
-        composites.push_back ({"A: comp 0.2, VCA, on", snapshot (p, zoom)});
-    }
-    {
-        PanelState b;
-        b.comp = 0.0;
-        b.release = 1.0;
-        b.level = 0.75;
-        b.type = 1.0;
-        b.bypassOn = false;
-        b.bypassDown = true;
-        b.link = true;
-        b.channelB = true;
-        b.copyDown = true;
-        MockPanel p (b);
-        composites.push_back ({"B: OPTO, off+pressed, link, B", snapshot (p, zoom)});
-    }
-    {
-        PanelState c;
-        c.comp = 1.0;
-        c.release = 0.0;
-        c.level = 0.33;
-        c.type = 0.5;
-        c.fileDown = true;
-        MockPanel p (c);
-        TalvorSplashScreen about ("aboutContainer_");
-        juce::String version ("1.0.1 (64bit)");
-        about.setVersion (version);
-        about.setVisible (true);
-        p.addAndMakeVisible (about);
-        composites.push_back ({"about panel", snapshot (p, zoom)});
-    }
-    {
-        MockDialog d (false, 1);
-        composites.push_back ({"alert (icon 1)", snapshot (d, zoom)});
-    }
-    {
-        MockDialog d (true, 0);
-        composites.push_back ({"save browser", snapshot (d, zoom)});
-    }
+    for (const auto& view : views())
+        composites.push_back ({view.caption, render (view, zoom)});
 
     struct Raw
     {
@@ -319,9 +302,11 @@ int main (int argc, char** argv)
     if (!stream.openedOk() || !png.writeImageToStream (used, stream))
     {
         std::cerr << "contactsheet: cannot write " << out.getFullPathName() << std::endl;
+        juce::File (home).deleteRecursively();
         return 1;
     }
 
     std::cout << "contact sheet written to " << out.getFullPathName() << std::endl;
+    juce::File (home).deleteRecursively();
     return 0;
 }

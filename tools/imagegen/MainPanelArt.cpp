@@ -145,6 +145,25 @@ void drawTypePrint (juce::Graphics& g)
     const juce::Rectangle<int> labels[] = {L::type1Label, L::type2Label, L::type3Label};
     const char* names[] = {"VCA", "FET", "OPTO"};
 
+    // Each label is the click area of its type shortcut, so its ink has to lie
+    // inside that area: the three share one face, condensed just enough for
+    // the tightest of them (FET) to fit with a pixel to spare on each side.
+    constexpr float labelHeight = 11.0f;
+    constexpr float labelKerning = 0.02f;
+    constexpr float labelInset = 1.0f;
+    float labelScale = 1.0f;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font (labelHeight, true, 1.0f, labelKerning), names[i], 0.0f, 0.0f);
+        const float available = (float) labels[i].getWidth() - 2.0f * labelInset;
+        labelScale = juce::jmin (labelScale, available / glyphs.getBoundingBox (0, -1, true).getWidth());
+    }
+
+    // Text is placed on half pixels; the margin keeps the rounding inside.
+    const auto labelFont = font (labelHeight, true, labelScale * 0.97f, labelKerning);
+
     for (int i = 0; i < 3; ++i)
     {
         const auto r = labels[i].toFloat();
@@ -153,7 +172,7 @@ void drawTypePrint (juce::Graphics& g)
         g.fillEllipse (juce::Rectangle<float> (5.6f, 5.6f).withCentre (dot.translated (0.0f, 0.5f)));
         g.setColour (juce::Colour (0xff8d877d));
         g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (dot));
-        printedText (g, names[i], font (11.5f, true, 1.0f, 0.06f), r.withX (89.0f).withWidth (60.0f), Palette::orangeDeep, juce::Justification::centredLeft);
+        printedText (g, names[i], labelFont, r.reduced (labelInset, 0.0f), Palette::orangeDeep, juce::Justification::centredLeft);
     }
 
     printedText (g, "TYPE", font (9.0f, true, 1.0f, 0.16f), {origin.x, 285.0f, 60.0f, 9.0f}, Palette::print);

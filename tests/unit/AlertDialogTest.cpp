@@ -1,0 +1,301 @@
+#include "DialogTestSupport.h"
+#include "LumidorDialogBoxBinImg.h"
+#include "WidgetTestSupport.h"
+#include "ui/components/TalvorAlertComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace DialogTestSupport;
+
+namespace
+{
+juce::Image decode (const char* data, int size)
+{
+    return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+}
+
+/** Lets the tests see the decoded icon and count the button actions. */
+struct Alert : TalvorAlertComponent
+{
+    Alert()
+        : TalvorAlertComponent ("alert_", 1, 1, 3)
+    {
+    }
+
+    void okButtonClicked() override
+    {
+        ++oks;
+        TalvorAlertComponent::okButtonClicked();
+    }
+
+    void cancelButtonClicked() override
+    {
+        ++cancels;
+        TalvorAlertComponent::cancelButtonClicked();
+    }
+
+    using TalvorAlertComponent::iconImage;
+    int oks = 0, cancels = 0;
+};
+
+/** The editor with an alert over it; with hand-over the editor stands in for
+    a modal parent dialog. */
+struct AlertOverEditor : EditorStandIn
+{
+    AlertOverEditor()
+    {
+        editor.addChildComponent (alert);
+        alert.setBounds (0, 0, 325, 454);
+    }
+
+    ~AlertOverEditor()
+    {
+        alert.hide();
+
+        if (editor.isCurrentlyModal (false))
+            editor.exitModalState (0);
+    }
+
+    Alert alert;
+};
+
+bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                return false;
+
+    return true;
+}
+} // namespace
+
+TEST (TalvorAlertComponent, IsBuiltHiddenAtThePanelSizeWithNamedChildren)
+{
+    Alert alert;
+    EXPECT_EQ (alert.getName(), "alert_");
+    EXPECT_FALSE (alert.isVisible());
+    EXPECT_EQ (alert.getBounds(), juce::Rectangle<int> (0, 0, 325, 454));
+
+    auto* title = childNamed<juce::Label> (alert, "titleText_");
+    ASSERT_NE (title, nullptr);
+    EXPECT_TRUE (title->getText().isEmpty());
+    EXPECT_EQ (title->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (title->findColour (juce::Label::textColourId), juce::Colour (211, 211, 211));
+    EXPECT_NE (childNamed<juce::Button> (alert, "OK"), nullptr);
+    EXPECT_NE (childNamed<juce::Button> (alert, "CANCEL"), nullptr);
+}
+
+TEST (TalvorAlertComponent, ButtonCountPlacesOkAndCancel)
+{
+    struct Case
+    {
+        int numButtons;
+        juce::Rectangle<int> ok;
+        bool cancelVisible;
+    };
+    // Two buttons, then one, then two again: each show lays them out anew.
+    const Case cases[] = {
+        {2, {16, 307, 132, 51}, true},
+        {1, {97, 307, 132, 51}, false},
+        {2, {16, 307, 132, 51}, true},
+    };
+
+    AlertOverEditor s;
+    auto* ok = childNamed<juce::Button> (s.alert, "OK");
+    auto* cancel = childNamed<juce::Button> (s.alert, "CANCEL");
+    auto* title = childNamed<juce::Label> (s.alert, "titleText_");
+
+    for (const auto& c : cases)
+    {
+        s.alert.show (c.numButtons, 1);
+        EXPECT_TRUE (s.alert.isVisible()) << c.numButtons;
+        EXPECT_EQ (ok->getBounds(), c.ok) << c.numButtons;
+        EXPECT_EQ (cancel->isVisible(), c.cancelVisible) << c.numButtons;
+        if (c.cancelVisible)
+            EXPECT_EQ (cancel->getBounds(), juce::Rectangle<int> (179, 307, 132, 51));
+        EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (32, 136, 260, 182));
+        s.alert.hide();
+    }
+}
+
+TEST (TalvorAlertComponent, OtherButtonCountsAreIgnored)
+{
+    for (int count : {0, 3, -1, 100})
+    {
+        AlertOverEditor s;
+        s.alert.show (count, 4);
+        EXPECT_FALSE (s.alert.isVisible()) << count;
+        EXPECT_FALSE (s.alert.isCurrentlyModal()) << count;
+        EXPECT_EQ (numModal(), 0) << count;
+        EXPECT_FALSE (s.controlBlocked()) << count;
+    }
+
+    // Nor does an ignored call change a dialog that is up.
+    AlertOverEditor s;
+    s.alert.show (1, 1);
+    const auto icon = s.alert.iconImage.getPixelData();
+    s.alert.show (3, 4);
+    EXPECT_TRUE (s.alert.isCurrentlyModal());
+    EXPECT_EQ (s.alert.iconImage.getPixelData(), icon);
+    EXPECT_FALSE (childNamed<juce::Button> (s.alert, "CANCEL")->isVisible());
+}
+
+TEST (TalvorAlertComponent, IconIdsPickTheirPictures)
+{
+    using namespace LumidorDialogBoxBinImg;
+    const auto triangle = decode (icononly_asterix_png, icononly_asterix_pngSize);
+
+    struct Case
+    {
+        int id;
+        juce::Image picture;
+    };
+    const Case cases[] = {
+        {1, triangle},
+        {2, decode (ok_png, ok_pngSize)},
+        {3, decode (icononly_smile_png, icononly_smile_pngSize)},
+        {4, decode (icononly_frown_png, icononly_frown_pngSize)},
+        {0, triangle},
+        {7, triangle},
+    };
+
+    const auto background = decode (dialog_box_clean_png, dialog_box_clean_pngSize);
+
+    for (const auto& c : cases)
+    {
+        AlertOverEditor s;
+        s.alert.show (1, c.id);
+
+        // Background at the origin, icon centred on x 162 and 12 pixels down.
+        juce::Image expected (juce::Image::ARGB, 325, 454, true);
+        {
+            juce::Graphics g (expected);
+            g.drawImageAt (background, 0, 0);
+            g.drawImageAt (c.picture, 162 - c.picture.getWidth() / 2, 12);
+        }
+
+        // Above the buttons only the background and the icon are drawn.
+        EXPECT_TRUE (samePixels (WidgetTestSupport::paintOf (s.alert), expected, {0, 0, 325, 300})) << "icon " << c.id;
+    }
+}
+
+TEST (TalvorAlertComponent, TheShownIconIsDecodedOnlyWhenItsIdChanges)
+{
+    AlertOverEditor s;
+    s.alert.show (1, 1);
+    const auto* first = s.alert.iconImage.getPixelData();
+
+    s.alert.show (2, 1);
+    EXPECT_EQ (s.alert.iconImage.getPixelData(), first);
+
+    s.alert.show (1, 4);
+    EXPECT_NE (s.alert.iconImage.getPixelData(), first);
+}
+
+TEST (TalvorAlertComponent, SetTitleShowsTheTextWithoutNotifying)
+{
+    struct Counter : juce::Label::Listener
+    {
+        void labelTextChanged (juce::Label*) override { ++calls; }
+        int calls = 0;
+    } counter;
+
+    Alert alert;
+    auto* title = childNamed<juce::Label> (alert, "titleText_");
+    title->addListener (&counter);
+    alert.setTitle ("Line one\nline two");
+    EXPECT_EQ (title->getText(), "Line one\nline two");
+    EXPECT_EQ (counter.calls, 0);
+    title->removeListener (&counter);
+}
+
+TEST (TalvorAlertComponent, BothButtonsCloseThroughTheOverridableActions)
+{
+    struct Case
+    {
+        const char* button;
+        int oks, cancels;
+    };
+    const Case cases[] = {{"OK", 1, 0}, {"CANCEL", 0, 1}};
+
+    for (const auto& c : cases)
+    {
+        AlertOverEditor s;
+        s.alert.show (2, 1);
+        EXPECT_TRUE (s.controlBlocked());
+
+        click (childNamed<juce::Button> (s.alert, c.button));
+        EXPECT_EQ (s.alert.oks, c.oks) << c.button;
+        EXPECT_EQ (s.alert.cancels, c.cancels) << c.button;
+        EXPECT_FALSE (s.alert.isVisible()) << c.button;
+        EXPECT_EQ (numModal(), 0) << c.button;
+        EXPECT_FALSE (s.controlBlocked()) << c.button;
+    }
+
+    // Buttons of other components are not the alert's business.
+    Alert alert;
+    juce::TextButton stranger ("OK");
+    alert.buttonClicked (&stranger);
+    EXPECT_EQ (alert.oks + alert.cancels, 0);
+}
+
+TEST (TalvorAlertComponent, HandOverTakesTheParentsModalStateAndGivesItBack)
+{
+    AlertOverEditor s;
+    s.alert.needChangeParentModal (true);
+    s.editor.enterModalState (false, nullptr, false);
+
+    s.alert.show (1, 1);
+    EXPECT_FALSE (s.editor.isCurrentlyModal (false));
+    EXPECT_EQ (frontModal(), &s.alert);
+    EXPECT_EQ (numModal(), 1);
+
+    // Shown again while up: still one modal component, and OK still hands back.
+    s.alert.show (2, 1);
+    EXPECT_EQ (numModal(), 1);
+
+    click (childNamed<juce::Button> (s.alert, "OK"));
+    EXPECT_EQ (frontModal(), &s.editor);
+    EXPECT_EQ (numModal(), 1);
+
+    // Hiding a hidden dialog gives nothing back a second time.
+    s.editor.exitModalState (0);
+    s.alert.hide();
+    EXPECT_EQ (numModal(), 0);
+}
+
+TEST (TalvorAlertComponent, WithoutHandOverShowingAddsAModalComponentAndHidingRemovesIt)
+{
+    AlertOverEditor s;
+    s.editor.enterModalState (false, nullptr, false);
+
+    s.alert.show (1, 1);
+    EXPECT_TRUE (s.editor.isCurrentlyModal (false));
+    EXPECT_EQ (frontModal(), &s.alert);
+    EXPECT_EQ (numModal(), 2);
+
+    s.alert.hide();
+    EXPECT_EQ (frontModal(), &s.editor);
+    EXPECT_EQ (numModal(), 1);
+}
+
+TEST (TalvorAlertComponent, AHiddenParentIsNotMadeModal)
+{
+    // The parent stopped being modal and was hidden while the alert was up
+    // (its own owner closed it): the alert must not hand a hidden component
+    // the modal state, or the editor would stay inert.
+    EditorStandIn s;
+    juce::Component parentDialog;
+    s.editor.addAndMakeVisible (parentDialog);
+    Alert alert;
+    parentDialog.addChildComponent (alert);
+    alert.needChangeParentModal (true);
+
+    parentDialog.enterModalState (false, nullptr, false);
+    alert.show (1, 1);
+    parentDialog.setVisible (false);
+    alert.hide();
+    EXPECT_EQ (numModal(), 0);
+    EXPECT_FALSE (s.controlBlocked());
+}

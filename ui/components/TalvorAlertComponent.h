@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Talvor2StateKickButton.h"
+#include "TalvorModalHandOver.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The plug-in's message box, drawn from the dialog pictures over the whole
+    editor: an icon, a centred message and OK, or OK and CANCEL. It lies hidden
+    over its owner for the owner's whole life; show() makes it visible and
+    modal, and both buttons hide it again. Derived dialogs give the buttons
+    their own meaning through okButtonClicked() and cancelButtonClicked(). */
+class TalvorAlertComponent : public juce::Component,
+                             public juce::Button::Listener
+{
+public:
+    /** Icon ids: 1 warning triangle, 2 the OK strip, 3 check mark, 4 cross,
+        anything else the warning triangle. The button image ids are those of
+        loadButtonImage(). */
+    TalvorAlertComponent (const juce::String& componentName, int iconId, int okImageId, int cancelImageId);
+    ~TalvorAlertComponent() override;
+
+    void buttonClicked (juce::Button* button) override;
+
+    /** The message, set without notification; set it before show(). This
+        hides the framework's accessibility title on purpose: callers that
+        set a dialog's title mean its message. */
+    virtual void setTitle (const juce::String& text);
+
+    /** numButtons 1: OK alone, 2: OK and CANCEL; any other count is ignored. */
+    virtual void show (int numButtons, int iconId);
+    virtual void hide();
+
+    virtual void okButtonClicked();
+    virtual void cancelButtonClicked();
+
+    /** On: take the modal state from the parent while shown, give it back on
+        hide. Off after construction. */
+    virtual void needChangeParentModal (bool on);
+
+    void paint (juce::Graphics& g) override;
+
+    /** The two-frame strip of a dialog button image id: 3 and 4 CANCEL, 5 SAVE,
+        8 NEW FOLDER, 9 DOWNLOAD, 10 OVERWRITE, anything else OK. */
+    static juce::Image loadButtonImage (int id);
+
+    /** The decoded picture of an icon id (see the constructor). */
+    static juce::Image loadIconImage (int id);
+
+protected:
+    juce::Image backgroundImage;
+    juce::Image iconImage;
+    bool changeParentModal = false;
+    juce::int32 iconId = 0;
+    juce::int32 okImageId = 0;
+    juce::int32 cancelImageId = 0;
+    std::unique_ptr<juce::Label> titleText_;
+    std::unique_ptr<Talvor2StateKickButton> okButton_;
+    std::unique_ptr<Talvor2StateKickButton> cancelButton_;
+
+private:
+    TalvorModalHandOver modalHandOver;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorAlertComponent)
+};

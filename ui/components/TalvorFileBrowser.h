@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Talvor2StateKickButton.h"
+#include "TalvorModalHandOver.h"
+#include "TalvorNewFolderComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The plug-in's modal file dialog, drawn from the dialog pictures over the
+    whole editor, with the framework's file browser in a fixed rectangle and
+    image buttons below it. Modes:
+      1 open one file, 2 open several files, 3 open files or folders,
+      4 open a folder, 5 save (adds New Folder and its dialog).
+    Header ids: 1 SAVE AS, 2 LOAD, anything else no caption. Button pictures
+    come from button image ids (see TalvorAlertComponent::loadButtonImage).
+    It lies hidden over its owner; show() makes it visible and modal, and a
+    200 ms timer keeps OK usable only while the choice can be used. */
+class TalvorFileBrowser : public juce::Component,
+                          public juce::Button::Listener,
+                          public juce::TextEditor::Listener,
+                          private juce::FileBrowserListener,
+                          public juce::Timer
+{
+public:
+    TalvorFileBrowser (const juce::String& componentName,
+                       const juce::String& title,
+                       const juce::File& initialDirectory,
+                       const juce::String& wildcard,
+                       int mode,
+                       int headerId,
+                       int okImageId,
+                       int cancelImageId,
+                       int newFolderImageId);
+    ~TalvorFileBrowser() override;
+
+    /** The button timer: runs once at show() and every 200 ms while shown. */
+    void timerCallback() override;
+    void buttonClicked (juce::Button* button) override;
+
+    /** Shows the dialog modally with a re-read list and an empty file name. */
+    virtual void show();
+    virtual void hide();
+
+    /** Builds the children; the constructor calls it once. The title is not
+        drawn: the header picture carries the caption. */
+    virtual void createBrowser (int flags, const juce::String& title);
+
+    void selectionChanged() override;
+    void fileClicked (const juce::File& file, const juce::MouseEvent& event) override;
+    /** Acts as a click of OK, so a disabled OK ignores it. */
+    void fileDoubleClicked (const juce::File& file) override;
+    void browserRootChanged (const juce::File& newRoot) override;
+
+    virtual void okButtonClicked();
+    virtual void cancelButtonClicked();
+
+    /** Opens the new-folder dialog when the browser's current folder exists. */
+    virtual void createNewFolder();
+
+    /** On: take the modal state from the parent while shown, give it back on
+        hide. Off after construction. */
+    virtual void needChangeParentModal (bool on);
+
+    void paint (juce::Graphics& g) override;
+
+    /** Same table as TalvorAlertComponent::loadButtonImage. */
+    static juce::Image loadButtonImage (int id);
+
+    /** The framework's browser flags of a mode, 0 for a mode outside 1..5. */
+    static int flagsForMode (int mode);
+
+protected:
+    juce::String wildcard;
+    juce::File initialDirectory;
+    juce::int32 mode = 0;
+    juce::int32 headerId = 0;
+    juce::int32 okImageId = 0;
+    juce::int32 cancelImageId = 0;
+    juce::int32 newFolderImageId = 0;
+    bool changeParentModal = false;
+    juce::Image backgroundImage;
+    juce::Image headerImage;
+    std::unique_ptr<juce::Label> titleText_;
+    std::unique_ptr<Talvor2StateKickButton> okButton_;
+    std::unique_ptr<Talvor2StateKickButton> cancelButton_;
+    std::unique_ptr<Talvor2StateKickButton> newFolderButton_;
+    std::unique_ptr<juce::FileBrowserComponent> fileBrowser_;
+    std::unique_ptr<juce::WildcardFileFilter> fileFilter;
+    std::unique_ptr<TalvorNewFolderComponent> newFolderComponent_;
+
+    /** Alpha 1 and enabled, or alpha 0.5 and disabled. */
+    static void setButtonUsable (juce::Button* button, bool usable);
+
+private:
+    /** Closes the new-folder dialog or question still up over this one. */
+    void hideDialogsOverThis();
+
+    TalvorModalHandOver modalHandOver;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorFileBrowser)
+};

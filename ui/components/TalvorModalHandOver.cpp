@@ -1,0 +1,37 @@
+#include "TalvorModalHandOver.h"
+
+void TalvorModalHandOver::enter (juce::Component& dialog, bool handOver)
+{
+    if (dialog.isCurrentlyModal (false))
+    {
+        // Shown again while up: entering twice would stack the dialog on
+        // itself, and taking from the parent again would lose what was taken.
+        dialog.setVisible (true);
+        return;
+    }
+
+    auto* parent = dialog.getParentComponent();
+    tookFromParent = false;
+
+    if (handOver && parent != nullptr && juce::Component::getCurrentlyModalComponent() == parent)
+    {
+        parent->exitModalState (1);
+        tookFromParent = true;
+    }
+
+    dialog.enterModalState (true, nullptr, false);
+    dialog.setVisible (true);
+}
+
+void TalvorModalHandOver::leave (juce::Component& dialog)
+{
+    dialog.exitModalState (1);
+
+    auto* parent = dialog.getParentComponent();
+
+    if (tookFromParent && parent != nullptr && parent->isVisible() && !parent->isCurrentlyModal (false))
+        parent->enterModalState (true, nullptr, false);
+
+    tookFromParent = false;
+    dialog.setVisible (false);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The modal state of one dialog that lies over its parent.
+
+    A dialog shown from inside another dialog takes the modal state from its
+    parent and gives it back when it hides, so that exactly one dialog of a
+    stack is modal at a time. Modal loops are off in the plug-in, so the modal
+    state is entered without waiting and nothing waits for the dialog.
+
+    The hand-back is tied to the hand-over: only a parent whose modal state
+    this dialog took gets it back, so hiding a dialog that was never shown,
+    hiding it twice, or showing it twice can neither leave the editor inert
+    nor make a hidden parent modal. */
+class TalvorModalHandOver
+{
+public:
+    /** Makes dialog modal (keyboard focus taken, no callback, not deleted when
+        dismissed) and visible. With handOver on and the parent the front modal
+        component, the parent leaves its modal state first. A dialog that is
+        modal already stays as it is. */
+    void enter (juce::Component& dialog, bool handOver);
+
+    /** Ends dialog's modal state, gives the modal state back to the parent it
+        was taken from (when that parent is still visible and not modal), then
+        makes dialog invisible. */
+    void leave (juce::Component& dialog);
+
+private:
+    bool tookFromParent = false;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Talvor2StateKickButton.h"
+#include "TalvorAlertComponent.h"
+#include "TalvorModalHandOver.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Asks for a folder name and creates that folder in the current folder of a
+    file browser. Drawn from the dialog pictures over the whole editor; it lies
+    hidden over the file browser dialog and is shown modally from there.
+    Names that are refused (existing, unusable, or leading out of the current
+    folder) are reported in its own message box, with the typed text kept. */
+class TalvorNewFolderComponent : public juce::Component,
+                                 public juce::Button::Listener,
+                                 public juce::TextEditor::Listener,
+                                 public juce::Timer
+{
+public:
+    /** browser is not owned; its owner outlives every use of it here. */
+    TalvorNewFolderComponent (const juce::String& componentName, juce::FileBrowserComponent* browser, const juce::String& prompt);
+    ~TalvorNewFolderComponent() override;
+
+    void buttonClicked (juce::Button* button) override;
+
+    /** The button timer: OK is usable only while the name field holds text. */
+    void timerCallback() override;
+
+    virtual void needChangeParentModal (bool on);
+
+    /** Shows the dialog modally with an empty name field. */
+    virtual void show();
+    virtual void hide();
+
+    void textEditorTextChanged (juce::TextEditor& editor) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void textEditorEscapeKeyPressed (juce::TextEditor& editor) override;
+    void textEditorFocusLost (juce::TextEditor& editor) override;
+
+    void paint (juce::Graphics& g) override;
+
+protected:
+    juce::Image backgroundImage;
+    bool changeParentModal = false;
+    std::unique_ptr<juce::Label> titleText_;
+    std::unique_ptr<juce::TextEditor> textEditor_;
+    std::unique_ptr<Talvor2StateKickButton> okButton_;
+    std::unique_ptr<Talvor2StateKickButton> cancelButton_;
+    std::unique_ptr<TalvorAlertComponent> alertComponent_;
+    juce::FileBrowserComponent* browser = nullptr;
+
+private:
+    void createFolder();
+    void refuse (const juce::String& message);
+
+    TalvorModalHandOver modalHandOver;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorNewFolderComponent)
+};

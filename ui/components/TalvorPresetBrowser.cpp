@@ -1,0 +1,115 @@
+#include "TalvorPresetBrowser.h"
+
+#include "PathContainment.h"
+#include "plugin/LumidorRM4812AudioProcessor.h"
+
+namespace
+{
+const juce::String presetExtension (".trmp");
+} // namespace
+
+TalvorPresetBrowser::TalvorPresetBrowser (const juce::String& componentName,
+                                          const juce::String& title,
+                                          const juce::File& initialDirectory,
+                                          const juce::String& wildcard,
+                                          int mode,
+                                          int headerId,
+                                          int okImageId,
+                                          int cancelImageId,
+                                          int newFolderImageId,
+                                          LumidorRM4812AudioProcessor* processorToUse,
+                                          TalvorPresetMenu* presetMenuToUse)
+    : TalvorFileBrowser (componentName, title, initialDirectory, wildcard, mode, headerId, okImageId, cancelImageId, newFolderImageId)
+    , presetMenu (presetMenuToUse)
+    , processor (processorToUse)
+{
+    overwriteComponent_ = std::make_unique<TalvorOverwriteComponent2> ("overwriteComponent_", processor, presetMenu);
+    addChildComponent (overwriteComponent_.get());
+    overwriteComponent_->needChangeParentModal (true);
+}
+
+TalvorPresetBrowser::~TalvorPresetBrowser()
+{
+    stopTimer();
+    overwriteComponent_.reset();
+    presetMenu = nullptr;
+    processor = nullptr;
+}
+
+void TalvorPresetBrowser::timerCallback()
+{
+    if (mode != 5 || fileBrowser_ == nullptr)
+        return;
+
+    const auto selected = fileBrowser_->getSelectedFile (0);
+
+    if (PathContainment::isInside (selected, LumidorRM4812AudioProcessor::getUserPresetFolder(), true))
+    {
+        setButtonUsable (okButton_.get(), fileBrowser_->currentFileIsValid());
+        setButtonUsable (newFolderButton_.get(), true);
+    }
+    else
+    {
+        setButtonUsable (okButton_.get(), false);
+        setButtonUsable (newFolderButton_.get(), false);
+    }
+}
+
+void TalvorPresetBrowser::okButtonClicked()
+{
+    if (mode != 5)
+        return;
+
+    savePreset();
+
+    if (processor != nullptr)
+        processor->updateHostDisplay();
+}
+
+void TalvorPresetBrowser::cancelButtonClicked()
+{
+    hide();
+}
+
+void TalvorPresetBrowser::savePreset()
+{
+    if (presetMenu == nullptr || processor == nullptr || fileBrowser_ == nullptr)
+        return;
+
+    const auto presetFolder = LumidorRM4812AudioProcessor::getUserPresetFolder();
+    auto path = fileBrowser_->getSelectedFile (0).getFullPathName();
+
+    // No name typed: the selection is the current folder itself.
+    if (path.isEmpty() || path == fileBrowser_->getRoot().getFullPathName())
+        return;
+
+    if (!path.endsWith (presetExtension))
+        path += presetExtension;
+
+    // Decided on resolved paths, so neither ".." in a typed name, nor a link,
+    // nor a folder whose path merely starts with the preset folder's text can
+    // lead the write elsewhere.
+    const juce::File typedFile (path);
+
+    if (!PathContainment::isInside (typedFile, presetFolder))
+        return;
+
+    // The same file named below the preset folder's own path, so the preset
+    // menu and the question see the path below the folder whatever way the
+    // browser reached it.
+    const auto relative = PathContainment::resolve (typedFile).getRelativePathFrom (PathContainment::resolve (presetFolder));
+    const auto file = presetFolder.getChildFile (relative);
+
+    if (file.existsAsFile())
+    {
+        overwriteComponent_->setBounds (0, 0, 325, 454);
+        overwriteComponent_->presetFile = file;
+        overwriteComponent_->setTitle ("Are you sure you want to overwrite this preset?\n\n\"" + relative + "\"");
+        overwriteComponent_->show (2, 1);
+        return;
+    }
+
+    TalvorOverwriteComponent::writeActivePreset (*processor, *presetMenu, file);
+    fileBrowser_->refresh();
+    hide();
+}

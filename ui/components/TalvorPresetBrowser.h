@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TalvorFileBrowser.h"
+#include "TalvorOverwriteComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class LumidorRM4812AudioProcessor;
+class TalvorPresetMenu;
+
+/** The preset save dialog: a save-mode file browser that writes the current
+    settings as a preset file (".trmp" appended) inside the user preset
+    folder, asking first when the file exists. Choices outside the preset
+    folder, decided on resolved paths, cannot be saved. */
+class TalvorPresetBrowser : public TalvorFileBrowser
+{
+public:
+    /** The first nine arguments are the file browser's; neither pointer is
+        owned, and the preset menu outlives this dialog. */
+    TalvorPresetBrowser (const juce::String& componentName,
+                         const juce::String& title,
+                         const juce::File& initialDirectory,
+                         const juce::String& wildcard,
+                         int mode,
+                         int headerId,
+                         int okImageId,
+                         int cancelImageId,
+                         int newFolderImageId,
+                         LumidorRM4812AudioProcessor* processor,
+                         TalvorPresetMenu* presetMenu);
+    ~TalvorPresetBrowser() override;
+
+    /** OK usable only for a file name inside the preset folder, New Folder
+        only while the selection is inside it. */
+    void timerCallback() override;
+    void okButtonClicked() override;
+    void cancelButtonClicked() override;
+
+    /** Saves the typed name as a new preset, or asks before overwriting. */
+    void savePreset();
+
+protected:
+    TalvorPresetMenu* presetMenu = nullptr;
+    LumidorRM4812AudioProcessor* processor = nullptr;
+    std::unique_ptr<TalvorOverwriteComponent2> overwriteComponent_;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorPresetBrowser)
+};
