@@ -60,9 +60,14 @@ void TalvorOptionMenuTree::setSelectedFilePath (juce::String path)
         setText (rootFolder().getChildFile (path).getFileNameWithoutExtension(), juce::dontSendNotification);
 }
 
+bool TalvorOptionMenuTree::isListedId (int id) const noexcept
+{
+    return id >= 1 && id < nextId && !filePaths.isEmpty() && filePaths[0].isNotEmpty();
+}
+
 void TalvorOptionMenuTree::setSelectedFileIndex (int id)
 {
-    if (id < 1 || id >= nextId || filePaths.isEmpty() || filePaths[0].isEmpty())
+    if (!isListedId (id))
         return;
 
     selectedIndex = id;

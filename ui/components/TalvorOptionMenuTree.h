@@ -73,6 +73,9 @@ protected:
         so a misconfigured tree lists, reads and writes nothing. */
     juce::File rootFolder() const;
 
+    /** True when id names a file listed by the last build. */
+    bool isListedId (int id) const noexcept;
+
     juce::OwnedArray<juce::PopupMenu> menus;
     int menuCount = 0;
     int nextId = 1;

@@ -46,12 +46,10 @@ void TalvorPresetMenu::setSelectedFilePath (juce::String path)
 
 void TalvorPresetMenu::setSelectedFileIndex (int id)
 {
-    if (id < 1 || id >= nextId || filePaths.isEmpty() || filePaths[0].isEmpty())
+    if (!isListedId (id))
         return;
 
-    selectedIndex = id;
-    selectedFilePath = relativeFormOf (filePaths[id - 1]);
-    setText (fileNames[id - 1], juce::dontSendNotification);
+    TalvorOptionMenuTree::setSelectedFileIndex (id);
     markedAsChanged = false;
 }
 
