@@ -44,7 +44,6 @@ public:
     __attribute__ ((always_inline)) void processTable (double& a, double& b) noexcept
     {
         const float* t = storage.table;
-
         if (t == nullptr)
         {
             a = 0.0;
@@ -61,10 +60,17 @@ public:
         const double fa = pa.f;
         const double fb = pb.f;
 
-        a = (double) t[pa.i0 * n + pb.i0] * (1.0 - fa) * (1.0 - fb)
-            + (double) t[pa.i1 * n + pb.i0] * fa * (1.0 - fb)
-            + (double) t[pa.i0 * n + pb.i1] * (1.0 - fa) * fb
-            + (double) t[pa.i1 * n + pb.i1] * fa * fb;
+        const bool banded = t == bandSource;
+        auto at = [&] (int row, int column) noexcept -> double
+        {
+            const unsigned int d = (unsigned int) (row + column - last + bandReach);
+            return banded && d < (unsigned int) bandWidth ? (double) band[row * bandWidth + (int) d] : (double) t[row * n + column];
+        };
+
+        a = at (pa.i0, pb.i0) * (1.0 - fa) * (1.0 - fb)
+            + at (pa.i1, pb.i0) * fa * (1.0 - fb)
+            + at (pa.i0, pb.i1) * (1.0 - fa) * fb
+            + at (pa.i1, pb.i1) * fa * fb;
     }
 
     const float* getActiveTable() const noexcept { return storage.table; }
@@ -105,7 +111,22 @@ protected:
 
     bool loadImage (const void* data, size_t size, const juce::String& name, float* dest);
 
+    /** Copies the cells near the anti-diagonal of the active table into the band. */
+    void buildBand();
+
     NL1TableStorage storage;
+
+    /** The cells of the active table within bandReach of its anti-diagonal
+        (row + column = last), bandWidth per row, contiguous. A detector that
+        reads the surface at (x, -x) always lands there: its four corners then
+        come from a few kilobytes instead of rows spread over the whole table.
+        A lookup elsewhere, or one made before the band matches the active
+        table, reads the table itself; both hold the same values. */
+    static constexpr int bandReach = 3;
+    static constexpr int bandWidth = 8;
+    std::unique_ptr<float[]> band;
+    int bandCapacity = 0;
+    const float* bandSource = nullptr; // the table the band was copied from
 
 private:
     JUCE_DECLARE_NON_COPYABLE (NL1TableReaderB)
