@@ -27,6 +27,7 @@ constexpr double cubeRootExponent = 0.333333; // deliberately not 1/3
 
 constexpr double inputOffset = 2.75; // bias of the transistor stage's base, V
 constexpr double stepTolerance = 1e-8;
+constexpr double predictionFloor = 1e-12; // residuals below it leave the start where it is
 constexpr int maxIterations = 32;
 
 // The sustain glide keeps about the same duration at every rate, like the
@@ -213,6 +214,14 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
 template <typename V, typename M>
 inline void predictStart (const NodeJacobian<V>& j, V f1, V f2, V f3, M ready, V& vB, V& vC, V& vH) noexcept
 {
+    // In silence nothing changes from one sub-sample to the next and the
+    // previous solution is already within the tolerance: the chord step
+    // would move it by far less, so it is left out (a cheap test for a
+    // division saved).
+    const M worthIt = (absolute (f1) > predictionFloor) | (absolute (f2) > predictionFloor) | (absolute (f3) > predictionFloor);
+    if (!anyLane (both (ready, worthIt)))
+        return;
+
     V d1, d2, d3;
     cramer (j, f1, f2, f3, d1, d2, d3);
     const M use = both (ready, finiteLanes (d1 + d2 + d3));
