@@ -60,17 +60,32 @@ public:
         const double fa = pa.f;
         const double fb = pb.f;
 
-        const bool banded = t == bandSource;
-        auto at = [&] (int row, int column) noexcept -> double
+        // The corners' distances from the anti-diagonal are d, d + (i1 - i0),
+        // d + (j1 - j0) and their sum; when all lie in the band, read them there.
+        const int d = pa.i0 + pb.i0 - last + bandReach;
+        double c00, c10, c01, c11;
+        if (t == bandSource && (unsigned int) d <= (unsigned int) (bandWidth - 3))
         {
-            const unsigned int d = (unsigned int) (row + column - last + bandReach);
-            return banded && d < (unsigned int) bandWidth ? (double) band[row * bandWidth + (int) d] : (double) t[row * n + column];
-        };
+            const float* row0 = band.get() + pa.i0 * bandWidth + d;
+            const float* row1 = band.get() + pa.i1 * bandWidth + d + (pa.i1 - pa.i0);
+            const int dj = pb.i1 - pb.i0;
+            c00 = (double) row0[0];
+            c10 = (double) row1[0];
+            c01 = (double) row0[dj];
+            c11 = (double) row1[dj];
+        }
+        else
+        {
+            c00 = (double) t[pa.i0 * n + pb.i0];
+            c10 = (double) t[pa.i1 * n + pb.i0];
+            c01 = (double) t[pa.i0 * n + pb.i1];
+            c11 = (double) t[pa.i1 * n + pb.i1];
+        }
 
-        a = at (pa.i0, pb.i0) * (1.0 - fa) * (1.0 - fb)
-            + at (pa.i1, pb.i0) * fa * (1.0 - fb)
-            + at (pa.i0, pb.i1) * (1.0 - fa) * fb
-            + at (pa.i1, pb.i1) * fa * fb;
+        a = c00 * (1.0 - fa) * (1.0 - fb)
+            + c10 * fa * (1.0 - fb)
+            + c01 * (1.0 - fa) * fb
+            + c11 * fa * fb;
     }
 
     const float* getActiveTable() const noexcept { return storage.table; }
