@@ -11,6 +11,8 @@
 //
 // Every configuration is one benchmark named
 //   RealTime/<Model|Processor>/<VCA|FET|Opto>/<mono|stereo>/<rate>/<block>/<music|silence>
+// with blocks of 64 and 512 everywhere, and of 32 and 2048 through the
+// stereo processor.
 // so that one of them, or a family, can be chosen with --benchmark_filter.
 
 #include "tests/unit/AudioTestKit.h"
@@ -222,9 +224,18 @@ const bool registered = []
         for (int type = 0; type < numTypes; ++type)
             for (int channels : { 1, 2 })
                 for (double rate : { 44100.0, 48000.0, 96000.0 })
-                    for (int block : { 64, 512 })
+                    for (int block : { 32, 64, 512, 2048 })
                         for (bool music : { true, false })
                         {
+                            // Hosts also call with very short and very long blocks: the
+                            // processor runs them all, so that a gain in the model that
+                            // the processor's per-block work loses shows up. The model
+                            // alone keeps the two usual sizes, and the extra sizes run
+                            // in stereo only, to keep the program's run time in bounds.
+                            const bool usualBlock = block == 64 || block == 512;
+                            if (! usualBlock && ! (wholeProcessor && channels == 2))
+                                continue;
+
                             const Config c { wholeProcessor, type, channels, rate, block, music };
                             const auto name = juce::String ("RealTime/") + (wholeProcessor ? "Processor/" : "Model/") + typeName (type)
                                               + (channels == 2 ? "/stereo/" : "/mono/") + juce::String ((int) rate) + "/"

@@ -45,6 +45,8 @@ public:
     }
     int getWarmupCount() const noexcept { return warmupCount; }
     const BossTransistorRectifier& getRectifier() const noexcept { return rectifier; }
+    /** For tests that switch the detector's solve between its two starts. */
+    BossTransistorRectifier& getRectifier() noexcept { return rectifier; }
     const BossPreVCAFilter& getPreVcaFilter() const noexcept { return preVcaFilter; }
 
 private:

@@ -27,6 +27,7 @@ constexpr double cubeRootExponent = 0.333333; // deliberately not 1/3
 
 constexpr double inputOffset = 2.75; // bias of the transistor stage's base, V
 constexpr double stepTolerance = 1e-8;
+constexpr double predictionFloor = 1e-12; // residuals below it leave the start where it is
 constexpr int maxIterations = 32;
 
 // The sustain glide keeps about the same duration at every rate, like the
@@ -108,14 +109,33 @@ inline void countIteration (Mask2 m, int* count, int iteration) noexcept
         count[1] = iteration;
 }
 
+/** The Jacobian of the node equations; entries (1,2) and (2,1) are zero. */
+template <typename V>
+struct NodeJacobian
+{
+    V j11, j13, j22, j23, j31, j32, j33;
+};
+
+/** Solves J d = f by Cramer's rule, expanded along the zero entries. */
+template <typename V>
+inline void cramer (const NodeJacobian<V>& j, V f1, V f2, V f3, V& d1, V& d2, V& d3) noexcept
+{
+    const V minor = j.j22 * j.j33 - j.j23 * j.j32;
+    const V inverseDet = 1.0 / (j.j11 * minor - j.j13 * j.j22 * j.j31);
+    d1 = (f1 * minor + j.j13 * (f2 * j.j32 - j.j22 * f3)) * inverseDet;
+    d2 = (j.j11 * (f2 * j.j33 - j.j23 * f3) + f1 * j.j23 * j.j31 - j.j13 * f2 * j.j31) * inverseDet;
+    d3 = (j.j11 * (j.j22 * f3 - f2 * j.j32) - f1 * j.j22 * j.j31) * inverseDet;
+}
+
 /** Newton's method on the node equations of the two bases and the hold node
     (backward Euler: the coupling capacitors pass the change of their drive),
-    from (vB, vC, vH) = the previous solution (vB0, vC0, vH0). A lane stops when
-    every step is within the tolerance, after 32 iterations, or when a step is
-    not finite (an overflowing exponential, a singular matrix): it then keeps
-    its last finite iterate. */
+    from the starting point given in (vB, vC, vH); (vB0, vC0, vH0) is the
+    previous solution. A lane stops when every step is within the tolerance,
+    after 32 iterations, or when a step is not finite (an overflowing
+    exponential, a singular matrix): it then keeps its last finite iterate.
+    `last` receives, per lane, the Jacobian of the last step applied. */
 template <typename V, typename M>
-inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0, V driveB, V driveC, M active, int* iterations) noexcept
+inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0, V driveB, V driveC, M active, int* iterations, NodeJacobian<V>& last) noexcept
 {
     for (int iteration = 1; iteration <= maxIterations && anyLane (active); ++iteration)
     {
@@ -148,31 +168,68 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
 
         // Jacobian; the derivative of the fast exponential is taken as 40 times its
         // value. Entries (1,2) and (2,1) are zero: the bases meet only at the hold node.
-        const V j11 = 1.0 + (k.kBGb + k.kB40IsR * eBH + k.kB40IsF * eB + k.kB40Id * eBn);
-        const V j13 = -k.kB40IsR * eBH;
-        const V j22 = 1.0 + (k.kBGb + k.kB40IsR * eCH + k.kB40IsF * eC + k.kB40Id * eCn);
-        const V j23 = -k.kB40IsR * eCH;
-        const V j31 = -k.kH40Is * (eB - eBH) + k.kH40IsR * eBH;
-        const V j32 = -k.kH40Is * (eC - eCH) + k.kH40IsR * eCH;
-        const V j33 = -1.0 - k.releaseTerm - k.kH40Is * (eBH + eCH) - k.kH40IsR * (eBH + eCH);
+        NodeJacobian<V> j;
+        j.j11 = 1.0 + (k.kBGb + k.kB40IsR * eBH + k.kB40IsF * eB + k.kB40Id * eBn);
+        j.j13 = -k.kB40IsR * eBH;
+        j.j22 = 1.0 + (k.kBGb + k.kB40IsR * eCH + k.kB40IsF * eC + k.kB40Id * eCn);
+        j.j23 = -k.kB40IsR * eCH;
+        j.j31 = -k.kH40Is * (eB - eBH) + k.kH40IsR * eBH;
+        j.j32 = -k.kH40Is * (eC - eCH) + k.kH40IsR * eCH;
+        j.j33 = -1.0 - k.releaseTerm - k.kH40Is * (eBH + eCH) - k.kH40IsR * (eBH + eCH);
 
-        // Cramer's rule, expanded along the zero entries.
-        const V minor = j22 * j33 - j23 * j32;
-        const V inverseDet = 1.0 / (j11 * minor - j13 * j22 * j31);
-        const V d1 = (f1 * minor + j13 * (f2 * j32 - j22 * f3)) * inverseDet;
-        const V d2 = (j11 * (f2 * j33 - j23 * f3) + f1 * j23 * j31 - j13 * f2 * j31) * inverseDet;
-        const V d3 = (j11 * (j22 * f3 - f2 * j32) - f1 * j22 * j31) * inverseDet;
+        V d1, d2, d3;
+        cramer (j, f1, f2, f3, d1, d2, d3);
 
         const M apply = both (active, finiteLanes (d1 + d2 + d3));
         vB = select (apply, vB - d1, vB);
         vC = select (apply, vC - d2, vC);
         vH = select (apply, vH - d3, vH);
+        last.j11 = select (apply, j.j11, last.j11);
+        last.j13 = select (apply, j.j13, last.j13);
+        last.j22 = select (apply, j.j22, last.j22);
+        last.j23 = select (apply, j.j23, last.j23);
+        last.j31 = select (apply, j.j31, last.j31);
+        last.j32 = select (apply, j.j32, last.j32);
+        last.j33 = select (apply, j.j33, last.j33);
 
         const M converged = both (both (absolute (d1) <= stepTolerance, absolute (d2) <= stepTolerance),
                                   absolute (d3) <= stepTolerance);
         active = butNot (apply, converged);
     }
 }
+
+/** The starting point of a node solve: one chord step from the previous
+    solution v', with the Jacobian of the previous solve's last step. The
+    residuals at v' need no exponential: the previous solve ended where its
+    own equations held, and they differ from this sub-sample's only in the
+    drive and the previous values, so
+        F1 (v') = drive'B - (vB' - vB'') - driveB,
+        F2 (v') = drive'C - (vC' - vC'') - driveC,
+        F3 (v') = vH' - vH''
+    (primes: one and two sub-samples back). Where the circuit is nearly
+    linear this is the solution already, elsewhere close to it; it saves about
+    one Newton step per solve. Newton's method then runs from there to the
+    same stop rule. A lane without a usable prediction (after a reset, or if
+    the step is not finite) starts from v'. */
+template <typename V, typename M>
+inline void predictStart (const NodeJacobian<V>& j, V f1, V f2, V f3, M ready, V& vB, V& vC, V& vH) noexcept
+{
+    // In silence nothing changes from one sub-sample to the next and the
+    // previous solution is already within the tolerance: the chord step
+    // would move it by far less, so it is left out (a cheap test for a
+    // division saved).
+    const M worthIt = (absolute (f1) > predictionFloor) | (absolute (f2) > predictionFloor) | (absolute (f3) > predictionFloor);
+    if (!anyLane (both (ready, worthIt)))
+        return;
+
+    V d1, d2, d3;
+    cramer (j, f1, f2, f3, d1, d2, d3);
+    const M use = both (ready, finiteLanes (d1 + d2 + d3));
+    vB = select (use, vB - d1, vB);
+    vC = select (use, vC - d2, vC);
+    vH = select (use, vH - d3, vH);
+}
+
 inline double cubeRootLaw (bool active, double x) noexcept
 {
     return active ? std::pow (x, cubeRootExponent) : 0.0;
@@ -280,6 +337,7 @@ void BossTransistorRectifier::updateRateProducts() noexcept
 void BossTransistorRectifier::resetBuffer()
 {
     state = snapshot;
+    prediction = Prediction{};
     transistorB.resetBuffer();
     transistorC.resetBuffer();
 }
@@ -375,11 +433,37 @@ void BossTransistorRectifier::processRectifier (double& vLeft, double& vRight, d
 void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
 {
     ChannelState& s = state.left;
+    Prediction& p = prediction;
+    const double driveB = b - s.bPrevious;
+    const double driveC = c - s.cPrevious;
+
     double vB = s.nodeB, vC = s.nodeC, vH = s.holdVoltage;
+    NodeJacobian<double> j{p.j11[0], p.j13[0], p.j22[0], p.j23[0], p.j31[0], p.j32[0], p.j33[0]};
+    if (predictedStart)
+        predictStart (j, p.driveB[0] - p.stepB[0] - driveB, p.driveC[0] - p.stepC[0] - driveC, p.stepH[0], p.ready[0] != 0, vB, vC, vH);
+
     bool active = true;
     int iterations = 0;
-    solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, b - s.bPrevious, c - s.cPrevious, active, &iterations);
+    solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, driveB, driveC, active, &iterations, j);
     lastNodeIterations = iterations;
+
+    // The mono solve stands for both channels.
+    for (int lane = 0; lane < 2; ++lane)
+    {
+        p.j11[lane] = j.j11;
+        p.j13[lane] = j.j13;
+        p.j22[lane] = j.j22;
+        p.j23[lane] = j.j23;
+        p.j31[lane] = j.j31;
+        p.j32[lane] = j.j32;
+        p.j33[lane] = j.j33;
+        p.driveB[lane] = driveB;
+        p.driveC[lane] = driveC;
+        p.stepB[lane] = vB - s.nodeB;
+        p.stepC[lane] = vC - s.nodeC;
+        p.stepH[lane] = vH - s.holdVoltage;
+        p.ready[lane] = -1;
+    }
     s = {b, c, vB, vC, vH};
 
     iterations = 0;
@@ -403,10 +487,28 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     const Double2 driveB{bLeft - l.bPrevious, bRight - r.bPrevious};
     const Double2 driveC{cLeft - l.cPrevious, cRight - r.cPrevious};
     Double2 vB = vB0, vC = vC0, vH = vH0;
+    Prediction& p = prediction;
+    NodeJacobian<Double2> j{p.j11, p.j13, p.j22, p.j23, p.j31, p.j32, p.j33};
+    if (predictedStart)
+        predictStart (j, p.driveB - p.stepB - driveB, p.driveC - p.stepC - driveC, p.stepH, p.ready, vB, vC, vH);
+
     const Mask2 bothLanes = {-1, -1};
     int iterations[2] = {0, 0};
-    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, iterations);
+    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, iterations, j);
     lastNodeIterations = iterations[1];
+    p.j11 = j.j11;
+    p.j13 = j.j13;
+    p.j22 = j.j22;
+    p.j23 = j.j23;
+    p.j31 = j.j31;
+    p.j32 = j.j32;
+    p.j33 = j.j33;
+    p.driveB = driveB;
+    p.driveC = driveC;
+    p.stepB = vB - vB0;
+    p.stepC = vC - vC0;
+    p.stepH = vH - vH0;
+    p.ready = bothLanes;
     l = {bLeft, cLeft, vB[0], vC[0], vH[0]};
     r = {bRight, cRight, vB[1], vC[1], vH[1]};
 

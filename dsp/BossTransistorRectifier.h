@@ -147,4 +147,29 @@ private:
 
     int lastNodeIterations = 0;
     int lastControlIterations = 0;
+
+public:
+    /** What a node solve leaves for the next one's starting point, per
+        channel (lane 0 left, lane 1 right): the Jacobian of its last step,
+        its drives and the change of its solution. Cleared by resetBuffer(),
+        so that the first solve after it starts from the previous solution. */
+    struct Prediction
+    {
+        typedef double Pair __attribute__ ((vector_size (16)));
+        using PairMask = decltype (Pair{} < Pair{});
+
+        Pair j11{}, j13{}, j22{}, j23{}, j31{}, j32{}, j33{};
+        Pair driveB{}, driveC{};
+        Pair stepB{}, stepC{}, stepH{};
+        PairMask ready{};
+    };
+
+    /** True (the default): each node solve starts from the predicted point;
+        false: from the previous solution. Both end on the same stop rule;
+        the choice is there so that tests can hold them side by side. */
+    void setPredictedStart (bool shouldPredict) noexcept { predictedStart = shouldPredict; }
+
+private:
+    Prediction prediction;
+    bool predictedStart = true;
 };

@@ -100,10 +100,8 @@ public:
     void resetBuffer() override
     {
         circuit().resetCircuitBuffer();
-        interpolatorLeft.clear();
-        decimatorLeft.clear();
-        interpolatorRight.clear();
-        decimatorRight.clear();
+        interpolator.clear();
+        decimator.clear();
     }
 
     void resetCoeffs() override
@@ -294,13 +292,13 @@ protected:
 
             // The doubling makes up for the zero inserted as second sub-sample.
             double x = (double) (buffer[i] + buffer[i]);
-            x = interpolatorLeft.process (x);
+            x = interpolator.process (0, x);
             circuit().processCircuit (x);
-            buffer[i] = outputSample (decimatorLeft.process (x));
+            buffer[i] = outputSample (decimator.process (0, x));
 
-            x = interpolatorLeft.process (0.0);
+            x = interpolator.process (0, 0.0);
             circuit().processCircuit (x);
-            decimatorLeft.process (x);
+            decimator.process (0, x);
         }
     }
 
@@ -308,6 +306,10 @@ protected:
     {
         // A link change takes effect with the next block.
         const bool link = linked;
+
+        // A mono block in between leaves the right histories a step behind.
+        interpolator.alignLanes();
+        decimator.alignLanes();
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -325,16 +327,19 @@ protected:
         }
     }
 
+    /** The two channels filtered side by side; the lanes must be aligned. */
     void preProcessFilter (double& left, double& right) noexcept
     {
-        left = interpolatorLeft.process (left);
-        right = interpolatorRight.process (right);
+        const auto y = interpolator.process (OversamplingPair::Double2{left, right});
+        left = y[0];
+        right = y[1];
     }
 
     void postProcessFilter (double& left, double& right) noexcept
     {
-        left = decimatorLeft.process (left);
-        right = decimatorRight.process (right);
+        const auto y = decimator.process (OversamplingPair::Double2{left, right});
+        left = y[0];
+        right = y[1];
     }
 
     /** Both channels take the smaller control value. */
@@ -347,7 +352,8 @@ protected:
     }
 
     //==============================================================================
-    OversamplingState interpolatorLeft, decimatorLeft, interpolatorRight, decimatorRight;
+    // Lane 0 the left (or mono) channel, lane 1 the right.
+    OversamplingPair interpolator, decimator;
 
     bool engaged = false;
     bool engagedBefore = false;
@@ -379,8 +385,8 @@ private:
         signal state is then restarted so that the next block is clean. */
     void recoverFromNonFiniteState() noexcept
     {
-        const double sum = interpolatorLeft.lastOutput() + decimatorLeft.lastOutput() + interpolatorRight.lastOutput()
-                           + decimatorRight.lastOutput()
+        const double sum = interpolator.lastOutput (0) + decimator.lastOutput (0) + interpolator.lastOutput (1)
+                           + decimator.lastOutput (1)
                            + controlLeft + controlRight;
         if (!std::isfinite (sum))
             resetBuffer();

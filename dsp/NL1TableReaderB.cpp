@@ -13,12 +13,44 @@ NL1TableReaderB::~NL1TableReaderB()
 bool NL1TableReaderB::setTable (juce::String name, bool keepCurrent)
 {
     storage.tableName = name;
-    return storage.bind (getTableLength(), keepCurrent, 4);
+    const bool found = storage.bind (getTableLength(), keepCurrent, 4);
+    // Binding may install other contents in place; the band is copied anew
+    // with the next fillTableData().
+    bandSource = nullptr;
+    buildBand();
+    return found;
 }
 
 void NL1TableReaderB::fillTableData()
 {
     storage.activate();
+    buildBand();
+}
+
+void NL1TableReaderB::buildBand()
+{
+    const float* t = storage.table;
+    const int n = storage.numPoints;
+    const int last = storage.lastIndex;
+    bandSource = nullptr;
+
+    if (t == nullptr || n < 2 || (long) n * n > (long) storage.tableLength)
+        return;
+
+    if (bandCapacity < n * bandWidth)
+    {
+        band = std::make_unique<float[]> ((size_t) (n * bandWidth));
+        bandCapacity = n * bandWidth;
+    }
+
+    for (int row = 0; row < n; ++row)
+        for (int d = 0; d < bandWidth; ++d)
+        {
+            const int column = last - row + d - bandReach;
+            band[row * bandWidth + d] = column >= 0 && column < n ? t[row * n + column] : 0.0f;
+        }
+
+    bandSource = t;
 }
 
 void NL1TableReaderB::setOversampling (int exponent)

@@ -44,7 +44,6 @@ public:
     __attribute__ ((always_inline)) void processTable (double& a, double& b) noexcept
     {
         const float* t = storage.table;
-
         if (t == nullptr)
         {
             a = 0.0;
@@ -61,10 +60,32 @@ public:
         const double fa = pa.f;
         const double fb = pb.f;
 
-        a = (double) t[pa.i0 * n + pb.i0] * (1.0 - fa) * (1.0 - fb)
-            + (double) t[pa.i1 * n + pb.i0] * fa * (1.0 - fb)
-            + (double) t[pa.i0 * n + pb.i1] * (1.0 - fa) * fb
-            + (double) t[pa.i1 * n + pb.i1] * fa * fb;
+        // The corners' distances from the anti-diagonal are d, d + (i1 - i0),
+        // d + (j1 - j0) and their sum; when all lie in the band, read them there.
+        const int d = pa.i0 + pb.i0 - last + bandReach;
+        double c00, c10, c01, c11;
+        if (t == bandSource && (unsigned int) d <= (unsigned int) (bandWidth - 3))
+        {
+            const float* row0 = band.get() + pa.i0 * bandWidth + d;
+            const float* row1 = band.get() + pa.i1 * bandWidth + d + (pa.i1 - pa.i0);
+            const int dj = pb.i1 - pb.i0;
+            c00 = (double) row0[0];
+            c10 = (double) row1[0];
+            c01 = (double) row0[dj];
+            c11 = (double) row1[dj];
+        }
+        else
+        {
+            c00 = (double) t[pa.i0 * n + pb.i0];
+            c10 = (double) t[pa.i1 * n + pb.i0];
+            c01 = (double) t[pa.i0 * n + pb.i1];
+            c11 = (double) t[pa.i1 * n + pb.i1];
+        }
+
+        a = c00 * (1.0 - fa) * (1.0 - fb)
+            + c10 * fa * (1.0 - fb)
+            + c01 * (1.0 - fa) * fb
+            + c11 * fa * fb;
     }
 
     const float* getActiveTable() const noexcept { return storage.table; }
@@ -105,7 +126,22 @@ protected:
 
     bool loadImage (const void* data, size_t size, const juce::String& name, float* dest);
 
+    /** Copies the cells near the anti-diagonal of the active table into the band. */
+    void buildBand();
+
     NL1TableStorage storage;
+
+    /** The cells of the active table within bandReach of its anti-diagonal
+        (row + column = last), bandWidth per row, contiguous. A detector that
+        reads the surface at (x, -x) always lands there: its four corners then
+        come from a few kilobytes instead of rows spread over the whole table.
+        A lookup elsewhere, or one made before the band matches the active
+        table, reads the table itself; both hold the same values. */
+    static constexpr int bandReach = 3;
+    static constexpr int bandWidth = 8;
+    std::unique_ptr<float[]> band;
+    int bandCapacity = 0;
+    const float* bandSource = nullptr; // the table the band was copied from
 
 private:
     JUCE_DECLARE_NON_COPYABLE (NL1TableReaderB)

@@ -55,3 +55,106 @@ struct OversamplingState
         return out;
     }
 };
+
+/** The same filter for the two channels of a stereo pair, their histories
+    side by side so that one vector step filters both. Each lane computes
+    exactly what OversamplingState computes: the same products and sums in
+    the same order, only two at a time.
+
+    A mono step advances the left lane alone and leaves the right history as
+    it was; the rings then point at different slots, and alignLanes() (once
+    per stereo block, before the first paired step) turns the right ring so
+    that both point at the same slot again, without changing its contents. */
+struct OversamplingPair
+{
+    typedef double Double2 __attribute__ ((vector_size (16)));
+
+    Double2 x[16]{};
+    Double2 y[16]{};
+    int newest[2] = {0, 0};
+
+    void clear() noexcept
+    {
+        for (int k = 0; k < 16; ++k)
+        {
+            x[k] = Double2{0.0, 0.0};
+            y[k] = Double2{0.0, 0.0};
+        }
+        newest[0] = newest[1] = 0;
+    }
+
+    /** The last output of one lane (0 left, 1 right). */
+    double lastOutput (int lane) const noexcept { return y[newest[lane]][lane]; }
+
+    /** One filter step of one lane, the other lane untouched. */
+    double process (int lane, double u) noexcept
+    {
+        constexpr const double* b = OversamplingState::oversamplingB;
+        constexpr const double* a = OversamplingState::oversamplingA;
+        const int n = newest[lane];
+        auto xp = [this, n, lane] (int k)
+        { return x[n + k][lane]; };
+        auto yp = [this, n, lane] (int k)
+        { return y[n + k][lane]; };
+
+        double acc = b[0] * (u + xp (7)) + b[1] * (xp (0) + xp (6)) + b[2] * (xp (1) + xp (5)) + b[3] * (xp (2) + xp (4))
+                     + b[4] * xp (3) - a[1] * yp (0) - a[2] * yp (1) - a[3] * yp (2) - a[4] * yp (3) - a[5] * yp (4)
+                     - a[6] * yp (5) - a[7] * yp (6) - a[8] * yp (7);
+        acc = acc + 1e-20;
+        const double out = acc - 1e-20;
+
+        const int m = (n + 7) & 7;
+        newest[lane] = m;
+        x[m][lane] = u;
+        x[m + 8][lane] = u;
+        y[m][lane] = out;
+        y[m + 8][lane] = out;
+        return out;
+    }
+
+    /** One filter step of both lanes; the lanes must be aligned. */
+    Double2 process (Double2 u) noexcept
+    {
+        constexpr const double* b = OversamplingState::oversamplingB;
+        constexpr const double* a = OversamplingState::oversamplingA;
+        const int n = newest[0];
+        const Double2* xp = x + n;
+        const Double2* yp = y + n;
+
+        Double2 acc = b[0] * (u + xp[7]) + b[1] * (xp[0] + xp[6]) + b[2] * (xp[1] + xp[5]) + b[3] * (xp[2] + xp[4])
+                      + b[4] * xp[3] - a[1] * yp[0] - a[2] * yp[1] - a[3] * yp[2] - a[4] * yp[3] - a[5] * yp[4]
+                      - a[6] * yp[5] - a[7] * yp[6] - a[8] * yp[7];
+        acc = acc + 1e-20;
+        const Double2 out = acc - 1e-20;
+
+        const int m = (n + 7) & 7;
+        newest[0] = m;
+        newest[1] = m;
+        x[m] = u;
+        x[m + 8] = u;
+        y[m] = out;
+        y[m + 8] = out;
+        return out;
+    }
+
+    /** Turns the right lane's ring to the left lane's position. */
+    void alignLanes() noexcept
+    {
+        if (newest[1] == newest[0])
+            return;
+
+        double rx[8], ry[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            rx[k] = x[newest[1] + k][1];
+            ry[k] = y[newest[1] + k][1];
+        }
+        for (int k = 0; k < 8; ++k)
+        {
+            const int slot = (newest[0] + k) & 7;
+            x[slot][1] = x[slot + 8][1] = rx[k];
+            y[slot][1] = y[slot + 8][1] = ry[k];
+        }
+        newest[1] = newest[0];
+    }
+};

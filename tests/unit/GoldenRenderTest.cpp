@@ -212,3 +212,51 @@ TEST_P (GoldenRender, MatchesCheckedInSummary)
 
 INSTANTIATE_TEST_SUITE_P (Models, GoldenRender, ::testing::ValuesIn (goldenCases()), [] (const auto& info)
                           { return fileStem (info.param); });
+
+// Changes made for speed that move the arithmetic off the plainly written
+// path (the VCA detector's predicted Newton start) must leave every model
+// where that path puts it: on the golden signals, outputs within 1e-6 of the
+// output RMS and control values within 1e-9 relative, at every block.
+TEST (GoldenRenderReference, VcaPredictedStartStaysOnThePlainPath)
+{
+    for (const auto& g : goldenSettings)
+    {
+        SCOPED_TRACE (g.name);
+        BossCompressor predicted, plain;
+        plain.getRectifier().setPredictedStart (false);
+        for (auto* m : { &predicted, &plain })
+            prepareModel (*m, 0, g.sampleRate, g.blockSize, g.settings);
+
+        auto a = goldenInput (g.sampleRate);
+        auto b = a;
+        double worstControl = 0.0;
+        for (int pos = 0; pos < a.size(); pos += g.blockSize)
+        {
+            const int n = std::min (g.blockSize, a.size() - pos);
+            if (g.stereo)
+            {
+                predicted.process (a.left.data() + pos, a.right.data() + pos, n);
+                plain.process (b.left.data() + pos, b.right.data() + pos, n);
+            }
+            else
+            {
+                predicted.process (a.left.data() + pos, n);
+                plain.process (b.left.data() + pos, n);
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                worstControl = std::max (worstControl, std::abs (predicted.getControl (ch) - plain.getControl (ch)) / plain.getControl (ch));
+        }
+
+        for (int ch = 0; ch < (g.stereo ? 2 : 1); ++ch)
+        {
+            double sumSquares = 0.0, worst = 0.0;
+            for (int i = 0; i < a.size(); ++i)
+            {
+                sumSquares += (double) b.channel (ch)[i] * b.channel (ch)[i];
+                worst = std::max (worst, (double) std::abs (a.channel (ch)[i] - b.channel (ch)[i]));
+            }
+            EXPECT_LE (worst, 1e-6 * std::sqrt (sumSquares / a.size())) << "channel " << ch;
+        }
+        EXPECT_LE (worstControl, 1e-9);
+    }
+}
