@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
 #include <functional>
 
 namespace juce
@@ -96,40 +95,12 @@ inline juce::String describe (const juce::PopupMenu& menu)
     return parts.joinIntoString (",");
 }
 
-/** True when pop-up windows can be shown. Hosts (and the framework's own
-    standalone apps) install an X error handler that only reports errors; a
-    bare test program has Xlib's default one, which ends the process on the
-    first complaint about window-manager atoms that a virtual display without
-    a window manager never created. This installs a reporting-only handler. */
+/** True when pop-up windows can be shown. The test program's main creates
+    the window-manager atoms a bare virtual display lacks, so a display is all
+    that pop-ups need. */
 inline bool prepareDisplayForPopUps()
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return false;
-
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    static const bool installed = []
-    {
-        auto* lib = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-
-        if (lib == nullptr)
-            lib = ::dlopen ("libX11.so.6", RTLD_LAZY);
-
-        if (lib == nullptr)
-            return false;
-
-        auto setHandler = reinterpret_cast<SetErrorHandler> (::dlsym (lib, "XSetErrorHandler"));
-
-        if (setHandler == nullptr)
-            return false;
-
-        setHandler ([] (void*, void*)
-                    { return 0; });
-        return true;
-    }();
-
-    return installed;
+    return !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
 /** Runs the framework's pending messages (pop-up callbacks arrive that way). */
