@@ -1,8 +1,12 @@
 #pragma once
 
+#include "WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -109,6 +113,22 @@ inline void runPendingMessages()
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+/** Opens a fresh menu's pop-up over the folder and destroys the menu (the
+    editor closing) while the pop-up is open: the pop-up must go with it. */
+template <typename Menu>
+void expectOpenPopUpGoesWithItsMenu (const juce::String& folderPath)
+{
+    auto doomed = std::make_unique<Menu> ("presetMenu_");
+    doomed->setDirectoryPath (folderPath);
+    doomed->setBounds (0, 0, 200, 24);
+    doomed->mouseDown (WidgetTestSupport::mouseAt (*doomed, {10.0f, 10.0f}));
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+
+    doomed.reset();
+    runPendingMessages();
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }
 
 /** Records each listener call with the label's path and text at that moment. */

@@ -376,13 +376,5 @@ TEST_F (TalvorOptionMenuTreeExample, RealPopUpOpensAndIsDismissedOrOutlivedWitho
     tree.removeListener (&listener);
 
     // The label goes (editor closed) while its pop-up is open.
-    auto doomed = std::make_unique<TalvorOptionMenuTree> ("presetMenu_");
-    doomed->setDirectoryPath (folder.path());
-    doomed->setBounds (0, 0, 200, 24);
-    doomed->mouseDown (WidgetTestSupport::mouseAt (*doomed, {10.0f, 10.0f}));
-    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
-
-    doomed.reset();
-    runPendingMessages();
-    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    expectOpenPopUpGoesWithItsMenu<TalvorOptionMenuTree> (folder.path());
 }

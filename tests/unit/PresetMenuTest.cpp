@@ -388,13 +388,5 @@ TEST_F (TalvorPresetMenuExample, RealPopUpDismissedKeepsTheMarkAndMayOutliveTheM
     EXPECT_TRUE (menu.isMarkedAsChanged());
 
     // The editor closes while the pop-up is open.
-    auto doomed = std::make_unique<TalvorPresetMenu> ("presetMenu_");
-    doomed->setDirectoryPath (folder.path());
-    doomed->setBounds (0, 0, 200, 24);
-    doomed->mouseDown (WidgetTestSupport::mouseAt (*doomed, {10.0f, 10.0f}));
-    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
-
-    doomed.reset();
-    runPendingMessages();
-    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    expectOpenPopUpGoesWithItsMenu<TalvorPresetMenu> (folder.path());
 }
