@@ -3,6 +3,7 @@
 #include "ExternalLauncher.h"
 #include "LumidorRM4812BinImg.h"
 #include "LumidorRM4812UpperPanelBinImg.h"
+#include "plugin/PatchXml.h"
 #include "ui/components/PathContainment.h"
 
 #include <sys/stat.h>
@@ -528,7 +529,7 @@ void LumidorRM4812AudioProcessorEditor::loadActivePreset()
     auto& processor = getProcessor();
     const auto path = getActivePresetPath();
 
-    if (presetMenu_->readPreset (&processor, path) == 4)
+    if (presetMenu_->readPreset (&processor, path) == PatchXml::newerPresetLoaded)
     {
         alert_->setTitle ("\"" + path + "\"\nwas made using a newer version of " + processor.getName()
                           + ".\nTo use this preset correctly, please install the newest version from: " + downloadAddress);
