@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 constexpr int numPrograms = LumidorRM4812AudioProcessor::numPrograms;
@@ -738,7 +740,12 @@ std::unique_ptr<juce::XmlElement> PatchXml::parseDocument (const juce::String& t
 
 std::unique_ptr<juce::XmlElement> PatchXml::parseFile (const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > (juce::int64) maxDocumentBytes)
+    // Only a regular file (after links): reading a named pipe or a device
+    // would block the caller or never end.
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode)
+        || file.getSize() > (juce::int64) maxDocumentBytes)
         return {};
 
     juce::MemoryBlock bytes;

@@ -109,7 +109,8 @@ public:
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
     /** Parses a preset file (UTF-8, or UTF-16 with a byte-order mark);
-        nothing when it is missing, too large, not XML or refused. */
+        nothing when it is missing, not a regular file, too large, not XML
+        or refused. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** The check made before parsing: the text is no longer than

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Processor = LumidorRM4812AudioProcessor;
@@ -708,5 +710,10 @@ TEST (PatchXml, PresetFilesParseFromDisk)
 
     EXPECT_EQ (PatchXml::parseFile (dir.getChildFile ("missing.trmp")), nullptr);
     EXPECT_EQ (PatchXml::parseFile (dir), nullptr);
+
+    // A named pipe would block the reader forever.
+    const auto pipe = dir.getChildFile ("pipe.trmp");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (PatchXml::parseFile (pipe), nullptr);
     dir.deleteRecursively();
 }

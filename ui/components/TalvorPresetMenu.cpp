@@ -4,19 +4,6 @@
 #include "plugin/LumidorRM4812AudioProcessor.h"
 #include "plugin/PatchXml.h"
 
-#include <sys/stat.h>
-
-namespace
-{
-/** A regular file (after links), which is all a preset can be: a named pipe
-    or device would block or never end when read. */
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-} // namespace
-
 TalvorPresetMenu::TalvorPresetMenu (const juce::String& componentName)
     : TalvorOptionMenuTree (componentName)
 {
@@ -165,7 +152,7 @@ juce::File TalvorPresetMenu::resolveInsideFolder (const juce::String& path) cons
 
 std::unique_ptr<juce::XmlElement> TalvorPresetMenu::parsePresetFile (const juce::File& file) const
 {
-    if (!PathContainment::isInside (file, rootFolder()) || !isRegularFile (file))
+    if (!PathContainment::isInside (file, rootFolder()))
         return {};
 
     return PatchXml::parseFile (file);
