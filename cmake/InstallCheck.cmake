@@ -63,14 +63,20 @@ function(expect_manifest_below folder)
     endforeach()
 endfunction()
 
-function(run_install out home destdir)
-    set(environment "HOME=${home}")
+# The `cmake -E env` argument that stages in the given DESTDIR, or that keeps
+# one from the caller's environment out when none is given.
+function(destdir_environment out destdir)
     if(destdir)
-        list(APPEND environment "DESTDIR=${destdir}")
+        set(${out} "DESTDIR=${destdir}" PARENT_SCOPE)
     else()
-        list(PREPEND environment "--unset=DESTDIR")
+        set(${out} "--unset=DESTDIR" PARENT_SCOPE)
     endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${CMAKE_COMMAND}" --install "${BUILD_DIR}" ${ARGN}
+endfunction()
+
+function(run_install out home destdir)
+    destdir_environment(staging "${destdir}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${staging} "HOME=${home}"
+            "${CMAKE_COMMAND}" --install "${BUILD_DIR}" ${ARGN}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)
         message(SEND_ERROR "cmake --install ${ARGN} failed (${result}):\n${output}${errors}")
@@ -79,11 +85,8 @@ function(run_install out home destdir)
 endfunction()
 
 function(run_uninstall destdir)
-    set(environment "--unset=DESTDIR")
-    if(destdir)
-        set(environment "DESTDIR=${destdir}")
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${CMAKE_COMMAND}"
+    destdir_environment(staging "${destdir}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${staging} "${CMAKE_COMMAND}"
             "-DMANIFEST=${manifest}" "-DVST3_BUNDLE=${vst3}" "-DLV2_BUNDLE=${lv2}" -P "${UNINSTALL}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)
