@@ -145,18 +145,21 @@ else()
 endif()
 
 # --- Below a prefix given at install time, staged -----------------------------
+# The prefix stands for /usr but lies in the scratch folder: should DESTDIR
+# ever be ignored, a test run as root must not write into the machine's /usr.
 set(home "${WORK_DIR}/packager home")
 set(stage "${WORK_DIR}/stage")
+set(prefix "${WORK_DIR}/usr")
 file(MAKE_DIRECTORY "${home}")
-run_install(output "${home}" "${stage}" --prefix /usr)
+run_install(output "${home}" "${stage}" --prefix "${prefix}")
 expect_files(
-    "${stage}/usr/lib/vst3/${vst3_library}"
-    "${stage}/usr/lib/lv2/${lv2}/manifest.ttl"
-    "${stage}/usr/lib/lv2/${lv2}/lib${DISPLAY_NAME}.so"
-    "${stage}/usr/bin/${COMMAND_NAME}"
-    "${stage}/usr/share/applications/${DESKTOP_FILE}")
-expect_exec("${stage}/usr/share/applications/${DESKTOP_FILE}" "/usr/bin/${COMMAND_NAME}")
-expect_manifest_below("/usr")
+    "${stage}${prefix}/lib/vst3/${vst3_library}"
+    "${stage}${prefix}/lib/lv2/${lv2}/manifest.ttl"
+    "${stage}${prefix}/lib/lv2/${lv2}/lib${DISPLAY_NAME}.so"
+    "${stage}${prefix}/bin/${COMMAND_NAME}"
+    "${stage}${prefix}/share/applications/${DESKTOP_FILE}")
+expect_exec("${stage}${prefix}/share/applications/${DESKTOP_FILE}" "${prefix}/bin/${COMMAND_NAME}")
+expect_manifest_below("${prefix}")
 expect_no_files("${home}")
 run_uninstall("${stage}")
 expect_no_files("${stage}")
