@@ -41,7 +41,12 @@ function(expect_no_files folder)
     endif()
 endfunction()
 
+# file(STRINGS) on a missing file would end the script before the uninstall
+# and the manifest's return: expect_files has already named the missing entry.
 function(expect_exec entry command)
+    if(NOT EXISTS "${entry}")
+        return()
+    endif()
     file(STRINGS "${entry}" exec REGEX "^Exec=")
     if(NOT exec STREQUAL "Exec=\"${command}\"")
         message(SEND_ERROR "${entry}: expected Exec=\"${command}\", found ${exec}")
@@ -50,7 +55,10 @@ endfunction()
 
 # Every path in the manifest lies below the given folder.
 function(expect_manifest_below folder)
-    file(STRINGS "${manifest}" entries)
+    set(entries "")
+    if(EXISTS "${manifest}")
+        file(STRINGS "${manifest}" entries)
+    endif()
     list(LENGTH entries count)
     if(count EQUAL 0)
         message(SEND_ERROR "the install manifest lists nothing")
