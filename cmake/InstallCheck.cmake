@@ -10,7 +10,8 @@
 # The build tree's own install manifest is put back afterwards.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPER_USER=ON|OFF -DDISPLAY_NAME=...
-#         -DCOMMAND_NAME=... -DDESKTOP_FILE=... -DSTEPS=InstallSteps.cmake
+#         -DCOMMAND_NAME=... -DDESKTOP_FILE=... -DVST3_DIR=... -DLV2_DIR=...
+#         -DBIN_DIR=... -DDATA_DIR=... (relative to the prefix) -DSTEPS=InstallSteps.cmake
 #         -DUNINSTALL=Uninstall.cmake -P InstallCheck.cmake
 
 set(vst3 "${DISPLAY_NAME}.vst3")
@@ -161,12 +162,12 @@ set(prefix "${WORK_DIR}/usr")
 file(MAKE_DIRECTORY "${home}")
 run_install(output "${home}" "${stage}" --prefix "${prefix}")
 expect_files(
-    "${stage}${prefix}/lib/vst3/${vst3_library}"
-    "${stage}${prefix}/lib/lv2/${lv2}/manifest.ttl"
-    "${stage}${prefix}/lib/lv2/${lv2}/lib${DISPLAY_NAME}.so"
-    "${stage}${prefix}/bin/${COMMAND_NAME}"
-    "${stage}${prefix}/share/applications/${DESKTOP_FILE}")
-expect_exec("${stage}${prefix}/share/applications/${DESKTOP_FILE}" "${prefix}/bin/${COMMAND_NAME}")
+    "${stage}${prefix}/${VST3_DIR}/${vst3_library}"
+    "${stage}${prefix}/${LV2_DIR}/${lv2}/manifest.ttl"
+    "${stage}${prefix}/${LV2_DIR}/${lv2}/lib${DISPLAY_NAME}.so"
+    "${stage}${prefix}/${BIN_DIR}/${COMMAND_NAME}"
+    "${stage}${prefix}/${DATA_DIR}/applications/${DESKTOP_FILE}")
+expect_exec("${stage}${prefix}/${DATA_DIR}/applications/${DESKTOP_FILE}" "${prefix}/${BIN_DIR}/${COMMAND_NAME}")
 expect_manifest_below("${prefix}")
 expect_no_files("${home}")
 run_uninstall("${stage}")
