@@ -10,7 +10,8 @@
 # The build tree's own install manifest is put back afterwards.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPER_USER=ON|OFF -DDISPLAY_NAME=...
-#         -DCOMMAND_NAME=... -DDESKTOP_FILE=... -DSTEPS=InstallSteps.cmake
+#         -DCOMMAND_NAME=... -DDESKTOP_FILE=... -DVST3_DIR=... -DLV2_DIR=...
+#         -DBIN_DIR=... -DDATA_DIR=... (relative to the prefix) -DSTEPS=InstallSteps.cmake
 #         -DUNINSTALL=Uninstall.cmake -P InstallCheck.cmake
 
 set(vst3 "${DISPLAY_NAME}.vst3")
@@ -41,7 +42,12 @@ function(expect_no_files folder)
     endif()
 endfunction()
 
+# file(STRINGS) on a missing file would end the script before the uninstall
+# and the manifest's return: expect_files has already named the missing entry.
 function(expect_exec entry command)
+    if(NOT EXISTS "${entry}")
+        return()
+    endif()
     file(STRINGS "${entry}" exec REGEX "^Exec=")
     if(NOT exec STREQUAL "Exec=\"${command}\"")
         message(SEND_ERROR "${entry}: expected Exec=\"${command}\", found ${exec}")
@@ -50,7 +56,10 @@ endfunction()
 
 # Every path in the manifest lies below the given folder.
 function(expect_manifest_below folder)
-    file(STRINGS "${manifest}" entries)
+    set(entries "")
+    if(EXISTS "${manifest}")
+        file(STRINGS "${manifest}" entries)
+    endif()
     list(LENGTH entries count)
     if(count EQUAL 0)
         message(SEND_ERROR "the install manifest lists nothing")
@@ -63,14 +72,20 @@ function(expect_manifest_below folder)
     endforeach()
 endfunction()
 
-function(run_install out home destdir)
-    set(environment "HOME=${home}")
+# The `cmake -E env` argument that stages in the given DESTDIR, or that keeps
+# one from the caller's environment out when none is given.
+function(destdir_environment out destdir)
     if(destdir)
-        list(APPEND environment "DESTDIR=${destdir}")
+        set(${out} "DESTDIR=${destdir}" PARENT_SCOPE)
     else()
-        list(PREPEND environment "--unset=DESTDIR")
+        set(${out} "--unset=DESTDIR" PARENT_SCOPE)
     endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${CMAKE_COMMAND}" --install "${BUILD_DIR}" ${ARGN}
+endfunction()
+
+function(run_install out home destdir)
+    destdir_environment(staging "${destdir}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${staging} "HOME=${home}"
+            "${CMAKE_COMMAND}" --install "${BUILD_DIR}" ${ARGN}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)
         message(SEND_ERROR "cmake --install ${ARGN} failed (${result}):\n${output}${errors}")
@@ -79,11 +94,8 @@ function(run_install out home destdir)
 endfunction()
 
 function(run_uninstall destdir)
-    set(environment "--unset=DESTDIR")
-    if(destdir)
-        set(environment "DESTDIR=${destdir}")
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} "${CMAKE_COMMAND}"
+    destdir_environment(staging "${destdir}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${staging} "${CMAKE_COMMAND}"
             "-DMANIFEST=${manifest}" "-DVST3_BUNDLE=${vst3}" "-DLV2_BUNDLE=${lv2}" -P "${UNINSTALL}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)
@@ -142,18 +154,21 @@ else()
 endif()
 
 # --- Below a prefix given at install time, staged -----------------------------
+# The prefix stands for /usr but lies in the scratch folder: should DESTDIR
+# ever be ignored, a test run as root must not write into the machine's /usr.
 set(home "${WORK_DIR}/packager home")
 set(stage "${WORK_DIR}/stage")
+set(prefix "${WORK_DIR}/usr")
 file(MAKE_DIRECTORY "${home}")
-run_install(output "${home}" "${stage}" --prefix /usr)
+run_install(output "${home}" "${stage}" --prefix "${prefix}")
 expect_files(
-    "${stage}/usr/lib/vst3/${vst3_library}"
-    "${stage}/usr/lib/lv2/${lv2}/manifest.ttl"
-    "${stage}/usr/lib/lv2/${lv2}/lib${DISPLAY_NAME}.so"
-    "${stage}/usr/bin/${COMMAND_NAME}"
-    "${stage}/usr/share/applications/${DESKTOP_FILE}")
-expect_exec("${stage}/usr/share/applications/${DESKTOP_FILE}" "/usr/bin/${COMMAND_NAME}")
-expect_manifest_below("/usr")
+    "${stage}${prefix}/${VST3_DIR}/${vst3_library}"
+    "${stage}${prefix}/${LV2_DIR}/${lv2}/manifest.ttl"
+    "${stage}${prefix}/${LV2_DIR}/${lv2}/lib${DISPLAY_NAME}.so"
+    "${stage}${prefix}/${BIN_DIR}/${COMMAND_NAME}"
+    "${stage}${prefix}/${DATA_DIR}/applications/${DESKTOP_FILE}")
+expect_exec("${stage}${prefix}/${DATA_DIR}/applications/${DESKTOP_FILE}" "${prefix}/${BIN_DIR}/${COMMAND_NAME}")
+expect_manifest_below("${prefix}")
 expect_no_files("${home}")
 run_uninstall("${stage}")
 expect_no_files("${stage}")
