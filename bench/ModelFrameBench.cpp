@@ -1,5 +1,7 @@
 #include "dsp/CompressorFrame.h"
 
+#include "ModelBlockLoop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -39,26 +41,14 @@ void modelFrame (benchmark::State& state)
     model.setParameter (1, 1.0f);
     model.forceCalcParams();
 
+    // One second of noise, the same on both channels.
     std::mt19937 rng (1);
     std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> input (blockSize), l (blockSize), r (blockSize);
+    std::vector<float> input (44100);
     for (auto& s : input)
         s = dist (rng);
 
-    for (auto _ : state)
-    {
-        l = input;
-        r = input;
-        if (stereo)
-            model.process (l.data(), r.data(), blockSize);
-        else
-            model.process (l.data(), blockSize);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / 44100.0,
-                                                     benchmark::Counter::kIsRate);
+    runModelBlocks (state, model, input, input, blockSize, 44100.0, stereo);
 }
 } // namespace
 

@@ -127,6 +127,15 @@ inline void cramer (const NodeJacobian<V>& j, V f1, V f2, V f3, V& d1, V& d2, V&
     d3 = (j.j11 * (j.j22 * f3 - f2 * j.j32) - f1 * j.j22 * j.j31) * inverseDet;
 }
 
+/** Takes the step d in the lanes of `m`; the other lanes stay where they are. */
+template <typename V, typename M>
+inline void stepLanes (M m, V d1, V d2, V d3, V& vB, V& vC, V& vH) noexcept
+{
+    vB = select (m, vB - d1, vB);
+    vC = select (m, vC - d2, vC);
+    vH = select (m, vH - d3, vH);
+}
+
 /** Newton's method on the node equations of the two bases and the hold node
     (backward Euler: the coupling capacitors pass the change of their drive),
     from the starting point given in (vB, vC, vH); (vB0, vC0, vH0) is the
@@ -181,9 +190,7 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
         cramer (j, f1, f2, f3, d1, d2, d3);
 
         const M apply = both (active, finiteLanes (d1 + d2 + d3));
-        vB = select (apply, vB - d1, vB);
-        vC = select (apply, vC - d2, vC);
-        vH = select (apply, vH - d3, vH);
+        stepLanes (apply, d1, d2, d3, vB, vC, vH);
         last.j11 = select (apply, j.j11, last.j11);
         last.j13 = select (apply, j.j13, last.j13);
         last.j22 = select (apply, j.j22, last.j22);
@@ -224,10 +231,37 @@ inline void predictStart (const NodeJacobian<V>& j, V f1, V f2, V f3, M ready, V
 
     V d1, d2, d3;
     cramer (j, f1, f2, f3, d1, d2, d3);
-    const M use = both (ready, finiteLanes (d1 + d2 + d3));
-    vB = select (use, vB - d1, vB);
-    vC = select (use, vC - d2, vC);
-    vH = select (use, vH - d3, vH);
+    stepLanes (both (ready, finiteLanes (d1 + d2 + d3)), d1, d2, d3, vB, vC, vH);
+}
+
+inline Double2 onBothLanes (double x) noexcept
+{
+    return Double2{x, x};
+}
+inline Double2 onBothLanes (Double2 x) noexcept
+{
+    return x;
+}
+
+/** Keeps what a node solve leaves for the next one's start: the Jacobian of
+    its last step, its drives and the change of its solution. A mono solve
+    stands for both channels. */
+template <typename V>
+inline void keepPrediction (BossTransistorRectifier::Prediction& p, const NodeJacobian<V>& j, V driveB, V driveC, V stepB, V stepC, V stepH) noexcept
+{
+    p.j11 = onBothLanes (j.j11);
+    p.j13 = onBothLanes (j.j13);
+    p.j22 = onBothLanes (j.j22);
+    p.j23 = onBothLanes (j.j23);
+    p.j31 = onBothLanes (j.j31);
+    p.j32 = onBothLanes (j.j32);
+    p.j33 = onBothLanes (j.j33);
+    p.driveB = onBothLanes (driveB);
+    p.driveC = onBothLanes (driveC);
+    p.stepB = onBothLanes (stepB);
+    p.stepC = onBothLanes (stepC);
+    p.stepH = onBothLanes (stepH);
+    p.ready = Mask2{-1, -1};
 }
 
 inline double cubeRootLaw (bool active, double x) noexcept
@@ -447,23 +481,7 @@ void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
     solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, driveB, driveC, active, &iterations, j);
     lastNodeIterations = iterations;
 
-    // The mono solve stands for both channels.
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        p.j11[lane] = j.j11;
-        p.j13[lane] = j.j13;
-        p.j22[lane] = j.j22;
-        p.j23[lane] = j.j23;
-        p.j31[lane] = j.j31;
-        p.j32[lane] = j.j32;
-        p.j33[lane] = j.j33;
-        p.driveB[lane] = driveB;
-        p.driveC[lane] = driveC;
-        p.stepB[lane] = vB - s.nodeB;
-        p.stepC[lane] = vC - s.nodeC;
-        p.stepH[lane] = vH - s.holdVoltage;
-        p.ready[lane] = -1;
-    }
+    keepPrediction (p, j, driveB, driveC, vB - s.nodeB, vC - s.nodeC, vH - s.holdVoltage);
     s = {b, c, vB, vC, vH};
 
     iterations = 0;
@@ -496,19 +514,7 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     int iterations[2] = {0, 0};
     solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, iterations, j);
     lastNodeIterations = iterations[1];
-    p.j11 = j.j11;
-    p.j13 = j.j13;
-    p.j22 = j.j22;
-    p.j23 = j.j23;
-    p.j31 = j.j31;
-    p.j32 = j.j32;
-    p.j33 = j.j33;
-    p.driveB = driveB;
-    p.driveC = driveC;
-    p.stepB = vB - vB0;
-    p.stepC = vC - vC0;
-    p.stepH = vH - vH0;
-    p.ready = bothLanes;
+    keepPrediction (p, j, driveB, driveC, vB - vB0, vC - vC0, vH - vH0);
     l = {bLeft, cLeft, vB[0], vC[0], vH[0]};
     r = {bRight, cRight, vB[1], vC[1], vH[1]};
 

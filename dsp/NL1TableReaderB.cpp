@@ -14,9 +14,8 @@ bool NL1TableReaderB::setTable (juce::String name, bool keepCurrent)
 {
     storage.tableName = name;
     const bool found = storage.bind (getTableLength(), keepCurrent, 4);
-    // Binding may install other contents in place; the band is copied anew
-    // with the next fillTableData().
-    bandSource = nullptr;
+    // Binding may install other contents (a missing table's zeros) in the
+    // buffer the band was copied from: copy it anew.
     buildBand();
     return found;
 }

@@ -32,20 +32,36 @@ struct OversamplingState
     /** The last output (that of the last step). */
     double lastOutput() const noexcept { return y[newest]; }
 
-    /** One filter step. Adding and removing 1e-20 turns results below about
-        1e-36 into exact zeros, so the recursion never carries denormals. */
-    double process (double u) noexcept
+    /** The filter's output for input u, given the history: xp (k) and yp (k)
+        are the input and output k + 1 steps back. T is a sample or a pair of
+        them; every history layout computes through this one expression, so
+        all give the same result bit for bit. Adding and removing 1e-20 turns
+        results below about 1e-36 into exact zeros, so the recursion never
+        carries denormals. */
+    template <typename T, typename X, typename Y>
+    __attribute__ ((always_inline)) static T step (T u, X xp, Y yp) noexcept
     {
         constexpr const double* b = oversamplingB;
         constexpr const double* a = oversamplingA;
-        const double* xp = x + newest; // xp[k - 1]: the input k steps back
-        const double* yp = y + newest; // yp[k - 1]: the output k steps back
 
-        double acc = b[0] * (u + xp[7]) + b[1] * (xp[0] + xp[6]) + b[2] * (xp[1] + xp[5]) + b[3] * (xp[2] + xp[4])
-                     + b[4] * xp[3] - a[1] * yp[0] - a[2] * yp[1] - a[3] * yp[2] - a[4] * yp[3] - a[5] * yp[4]
-                     - a[6] * yp[5] - a[7] * yp[6] - a[8] * yp[7];
+        T acc = b[0] * (u + xp (7)) + b[1] * (xp (0) + xp (6)) + b[2] * (xp (1) + xp (5)) + b[3] * (xp (2) + xp (4))
+                + b[4] * xp (3) - a[1] * yp (0) - a[2] * yp (1) - a[3] * yp (2) - a[4] * yp (3) - a[5] * yp (4)
+                - a[6] * yp (5) - a[7] * yp (6) - a[8] * yp (7);
         acc = acc + 1e-20;
-        const double out = acc - 1e-20;
+        return acc - 1e-20;
+    }
+
+    /** One filter step. */
+    double process (double u) noexcept
+    {
+        const double* xp = x + newest;
+        const double* yp = y + newest;
+        const double out = step (
+            u,
+            [xp] (int k)
+            { return xp[k]; },
+            [yp] (int k)
+            { return yp[k]; });
 
         newest = (newest + 7) & 7;
         x[newest] = u;
@@ -89,19 +105,13 @@ struct OversamplingPair
     /** One filter step of one lane, the other lane untouched. */
     double process (int lane, double u) noexcept
     {
-        constexpr const double* b = OversamplingState::oversamplingB;
-        constexpr const double* a = OversamplingState::oversamplingA;
         const int n = newest[lane];
-        auto xp = [this, n, lane] (int k)
-        { return x[n + k][lane]; };
-        auto yp = [this, n, lane] (int k)
-        { return y[n + k][lane]; };
-
-        double acc = b[0] * (u + xp (7)) + b[1] * (xp (0) + xp (6)) + b[2] * (xp (1) + xp (5)) + b[3] * (xp (2) + xp (4))
-                     + b[4] * xp (3) - a[1] * yp (0) - a[2] * yp (1) - a[3] * yp (2) - a[4] * yp (3) - a[5] * yp (4)
-                     - a[6] * yp (5) - a[7] * yp (6) - a[8] * yp (7);
-        acc = acc + 1e-20;
-        const double out = acc - 1e-20;
+        const double out = OversamplingState::step (
+            u,
+            [this, n, lane] (int k)
+            { return x[n + k][lane]; },
+            [this, n, lane] (int k)
+            { return y[n + k][lane]; });
 
         const int m = (n + 7) & 7;
         newest[lane] = m;
@@ -115,17 +125,15 @@ struct OversamplingPair
     /** One filter step of both lanes; the lanes must be aligned. */
     Double2 process (Double2 u) noexcept
     {
-        constexpr const double* b = OversamplingState::oversamplingB;
-        constexpr const double* a = OversamplingState::oversamplingA;
         const int n = newest[0];
         const Double2* xp = x + n;
         const Double2* yp = y + n;
-
-        Double2 acc = b[0] * (u + xp[7]) + b[1] * (xp[0] + xp[6]) + b[2] * (xp[1] + xp[5]) + b[3] * (xp[2] + xp[4])
-                      + b[4] * xp[3] - a[1] * yp[0] - a[2] * yp[1] - a[3] * yp[2] - a[4] * yp[3] - a[5] * yp[4]
-                      - a[6] * yp[5] - a[7] * yp[6] - a[8] * yp[7];
-        acc = acc + 1e-20;
-        const Double2 out = acc - 1e-20;
+        const Double2 out = OversamplingState::step (
+            u,
+            [xp] (int k)
+            { return xp[k]; },
+            [yp] (int k)
+            { return yp[k]; });
 
         const int m = (n + 7) & 7;
         newest[0] = m;
