@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 // Host state through the built VST3, as a host stores it in a project: the
 // host's chunk holds the plug-in's component state (base64, under
@@ -249,57 +250,128 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
     ASSERT_GT (xmlStart, 0);
     const int xmlLength = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + xmlStart + 4);
 
-    struct Damage
+    // The component state as the wrapper writes it: a 16-byte "VstW" header, a
+    // 160-byte bank header whose last field is the length of what follows, our
+    // XML chunk, then the wrapper's own trailer, which ends in a 64-bit length
+    // and a 15-character tag. Every length is big-endian in the headers and
+    // little-endian in the trailer.
+    constexpr int bankHeaderEnd = 176;
+    constexpr int bankLengthAt = 172;
+    ASSERT_EQ (xmlStart, bankHeaderEnd);
+    const int size = (int) component.getSize();
+    const int trailerLengthAt = size - 15 - 8;
+
+    auto withBigEndian = [&] (int offset, juce::uint32 value)
     {
-        juce::String name;
-        juce::MemoryBlock component;
+        auto damaged = component;
+        const juce::uint32 bytes = juce::ByteOrder::swapIfLittleEndian (value);
+        std::memcpy (static_cast<char*> (damaged.getData()) + offset, &bytes, 4);
+        return damaged;
     };
-    std::vector<Damage> damages;
 
-    // Cuts inside the wrapper's own bank header (the first xmlStart bytes) are
-    // left out: the framework's VST3 wrapper reads that header without checking
-    // its length, which no code of ours can guard. Every cut below lands in the
-    // processor's part.
-    damages.push_back ({ "empty", {} });
-    for (int keep : { xmlStart, xmlStart + 6, xmlStart + 8 + 20, xmlStart + 8 + xmlLength / 2, xmlStart + 8 + xmlLength - 2 })
-        damages.push_back ({ "truncated to " + juce::String (keep) + " bytes", juce::MemoryBlock (component.getData(), (size_t) keep) });
+    auto expectUnchanged = [&] (const juce::String& name, const juce::MemoryBlock& damaged)
+    {
+        SCOPED_TRACE (name.toStdString());
+        const auto hostChunk = withComponentState (before, damaged);
+        plugin->setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
+        const bool unchanged = componentState (saveState (*plugin)) == component;
+        EXPECT_TRUE (unchanged) << "the state changed";
+        EXPECT_EQ (plugin->getCurrentProgram(), activeProgram);
+        return unchanged;
+    };
 
+    // Cut at every byte: inside both headers, inside our XML and inside the trailer.
+    for (int keep = 0; keep < size; ++keep)
+        if (! expectUnchanged ("cut to " + juce::String (keep) + " bytes", juce::MemoryBlock (component.getData(), (size_t) keep)))
+            break;
+
+    // Lengths that claim more than the chunk holds (or are negative).
+    for (juce::uint32 length : { (juce::uint32) (size - 8 + 1), 0x7ffffff8u, 0xfffffff8u })
+        expectUnchanged ("header length " + juce::String::toHexString ((juce::int64) length), withBigEndian (4, length));
+    for (juce::uint32 length : { (juce::uint32) (size - bankHeaderEnd + 1), 0x7fffffffu, 0xffffffffu })
+        expectUnchanged ("bank chunk length " + juce::String::toHexString ((juce::int64) length), withBigEndian (bankLengthAt, length));
+    for (juce::int64 length : { (juce::int64) size, (juce::int64) 0x7fffffffffffffff, (juce::int64) -1 })
+    {
+        auto damaged = component;
+        const auto bytes = juce::ByteOrder::swapIfBigEndian (length);
+        std::memcpy (static_cast<char*> (damaged.getData()) + trailerLengthAt, &bytes, 8);
+        expectUnchanged ("trailer length " + juce::String (length), damaged);
+    }
+    {
+        // Our own XML chunk's length field.
+        auto lying = component;
+        const juce::uint32 huge = 0x7ffffff0u;
+        std::memcpy (static_cast<char*> (lying.getData()) + xmlStart + 4, &huge, 4);
+        expectUnchanged ("oversized XML length field", lying);
+    }
+
+    // Random bytes after valid headers whose lengths match them.
+    juce::Random noise (7);
+    for (int length : { 1, 8, 64, xmlLength, size })
+    {
+        juce::MemoryBlock damaged (component.getData(), (size_t) bankHeaderEnd);
+        damaged.setSize ((size_t) (bankHeaderEnd + length));
+        noise.fillBitsRandomly (static_cast<char*> (damaged.getData()) + bankHeaderEnd, (size_t) length);
+        const juce::uint32 lengths[] = { juce::ByteOrder::swapIfLittleEndian ((juce::uint32) (bankHeaderEnd - 8 + length)),
+                                         juce::ByteOrder::swapIfLittleEndian ((juce::uint32) length) };
+        std::memcpy (static_cast<char*> (damaged.getData()) + 20, &lengths[0], 4);
+        std::memcpy (static_cast<char*> (damaged.getData()) + bankLengthAt, &lengths[1], 4);
+        expectUnchanged ("random bytes after the headers: " + juce::String (length), damaged);
+    }
     {
         juce::MemoryBlock garbage (component.getSize());
-        juce::Random noise (7);
         noise.fillBitsRandomly (garbage.getData(), garbage.getSize());
-        damages.push_back ({ "random bytes", garbage });
+        expectUnchanged ("random bytes", garbage);
     }
     {
         // Headers intact, the XML text scrambled.
         auto scrambled = component;
-        juce::Random noise (8);
         auto* bytes = static_cast<char*> (scrambled.getData());
         for (int i = xmlStart + 8; i < xmlStart + 8 + xmlLength; ++i)
             bytes[i] = (char) (32 + noise.nextInt (95));
-        damages.push_back ({ "scrambled XML text", scrambled });
-    }
-    {
-        // A length field that claims far more text than there is.
-        auto lying = component;
-        auto* bytes = static_cast<char*> (lying.getData());
-        const juce::uint32 huge = 0x7ffffff0u;
-        std::memcpy (bytes + xmlStart + 4, &huge, 4);
-        damages.push_back ({ "oversized length field", lying });
+        expectUnchanged ("scrambled XML text", scrambled);
     }
 
-    for (const auto& damage : damages)
+    // A whole preset file in place of the state (a host that hands the file
+    // over as it stands), with its chunk list or its one entry out of range.
     {
-        SCOPED_TRACE (damage.name.toStdString());
-        const auto hostChunk = withComponentState (before, damage.component);
-        plugin->setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
-        EXPECT_TRUE (componentState (saveState (*plugin)) == component) << "the state changed";
-        EXPECT_EQ (plugin->getCurrentProgram(), activeProgram);
+        juce::MemoryOutputStream file;
+        file.write ("VST3", 4);
+        file.writeInt (1);
+        file.writeRepeatedByte ('0', 32);
+        file.writeInt64 (48);
+        file.write ("List", 4);
+        file.writeInt (1);
+        file.write ("Comp", 4);
+        file.writeInt64 (76); // where the component state starts
+        file.writeInt64 (size);
+        file.write (component.getData(), component.getSize());
+        const auto preset = file.getMemoryBlock();
+
+        auto listPastTheEnd = preset;
+        const juce::uint32 farOffset = juce::ByteOrder::swapIfBigEndian (0x7fffff00u);
+        std::memcpy (static_cast<char*> (listPastTheEnd.getData()) + 40, &farOffset, 4);
+        expectUnchanged ("preset file, chunk list past the end", listPastTheEnd);
+
+        for (juce::int64 offset : { (juce::int64) -100, (juce::int64) 76 + 1, (juce::int64) 0x7ffffffffffffff0 })
+        {
+            auto entryOutOfRange = preset;
+            const auto bytes = juce::ByteOrder::swapIfBigEndian (offset);
+            std::memcpy (static_cast<char*> (entryOutOfRange.getData()) + 60, &bytes, 8);
+            expectUnchanged ("preset file, entry at " + juce::String (offset), entryOutOfRange);
+        }
     }
 
     // And a host chunk that is not a host chunk at all.
     const char junk[] = "not a state";
     plugin->setStateInformation (junk, (int) sizeof (junk));
     plugin->setStateInformation (nullptr, 0);
+    EXPECT_TRUE (componentState (saveState (*plugin)) == component);
+
+    // The intact state through the same route does load, so the cases above
+    // reached the plug-in and were refused for their damage.
+    plugin->setStateInformation (fresh.getData(), (int) fresh.getSize());
+    ASSERT_FALSE (componentState (saveState (*plugin)) == component);
+    plugin->setStateInformation (before.getData(), (int) before.getSize());
     EXPECT_TRUE (componentState (saveState (*plugin)) == component);
 }
