@@ -23,7 +23,10 @@ namespace
 class ReservedStream final : public Steinberg::IBStream
 {
 public:
-    explicit ReservedStream (std::size_t capacity) : bytes (capacity) {}
+    explicit ReservedStream (std::size_t capacity)
+        : bytes (capacity)
+    {
+    }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
     {

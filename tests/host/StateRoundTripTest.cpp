@@ -250,6 +250,10 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
     ASSERT_GT (xmlStart, 0);
     const int xmlLength = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + xmlStart + 4);
 
+    // The hosting class hands the bytes under "IComponent" to the plug-in's
+    // IComponent::setState as they stand, so each damaged state below reaches
+    // the wrapper's reader unchanged.
+    //
     // The component state as the wrapper writes it: a 16-byte "VstW" header, a
     // 160-byte bank header whose last field is the length of what follows, our
     // XML chunk, then the wrapper's own trailer, which ends in a 64-bit length
