@@ -11,6 +11,7 @@
 
 const char* const LumidorRM4812AudioProcessor::parameterNames[numParameters] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
 const float LumidorRM4812AudioProcessor::parameterDefaults[numParameters] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
+const int LumidorRM4812AudioProcessor::parameterSteps[numParameters] = { 2, 3, 2, 0, 0, 0 };
 
 namespace
 {
@@ -101,6 +102,16 @@ const juce::String LumidorRM4812AudioProcessor::getParameterText (int index)
 float LumidorRM4812AudioProcessor::getParameterDefaultValue (int index)
 {
     return isParameterIndex (index) ? parameterDefaults[index] : 0.0f;
+}
+
+int LumidorRM4812AudioProcessor::getParameterNumSteps (int index)
+{
+    return isParameterDiscrete (index) ? parameterSteps[index] : getDefaultNumParameterSteps();
+}
+
+bool LumidorRM4812AudioProcessor::isParameterDiscrete (int index) const
+{
+    return isParameterIndex (index) && parameterSteps[index] > 0;
 }
 
 void LumidorRM4812AudioProcessor::setParameter (int index, float value)
