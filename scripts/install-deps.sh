@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-    build-essential cmake ninja-build pkg-config ccache git \
+    build-essential cmake ninja-build pkg-config ccache git patch \
     juce-modules-source \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     libasound2-dev libjack-jackd2-dev ladspa-sdk lv2-dev \
