@@ -85,8 +85,11 @@ const juce::String LumidorRM4812AudioProcessor::getParameterText (int index)
     if (! isParameterIndex (index))
         return {};
 
-    const float value = liveValues[index].load();
+    return getParameterTextForValue (index, liveValues[index].load());
+}
 
+juce::String LumidorRM4812AudioProcessor::getParameterTextForValue (int index, float value)
+{
     switch (index)
     {
         case 0:
@@ -94,8 +97,12 @@ const juce::String LumidorRM4812AudioProcessor::getParameterText (int index)
             return value == 0.0f ? "Off" : "On";
         case 1:
             return value <= 0.0f ? "VCA" : (value <= 0.5f ? "FET" : "Opto");
-        default:
+        case 3:
+        case 4:
+        case 5:
             return juce::String (value * 10.0f, 2);
+        default:
+            return {};
     }
 }
 
@@ -708,3 +715,22 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new LumidorRM4812AudioProcessor();
 }
+
+// The patched plug-in wrappers ask this for the text of any value of an
+// index-based parameter (they hold a weak reference to it): a host lists a
+// switch's steps by asking each step's text, and the index-based interface
+// alone can only answer with the current value's. It lives next to
+// createPluginFilter because a weak reference does not pull an object file out
+// of the static library, but the wrappers' call to createPluginFilter does.
+namespace juce
+{
+String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value);
+
+String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value)
+{
+    if (dynamic_cast<LumidorRM4812AudioProcessor*> (&processor) == nullptr)
+        return {};
+
+    return LumidorRM4812AudioProcessor::getParameterTextForValue (parameterIndex, value);
+}
+} // namespace juce

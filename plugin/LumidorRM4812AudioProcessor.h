@@ -43,6 +43,10 @@ public:
     juce::String getParameterID (int index) override;
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
+    /** The text that a parameter shows for any value, not only its current
+        one (hosts list a switch's steps by asking each step's text). Empty for
+        an index that names no parameter. */
+    static juce::String getParameterTextForValue (int index, float value);
     float getParameterDefaultValue (int index) override;
     void setParameter (int index, float value) override;
     /** The two on/off switches and the model choice are stepped (two and
