@@ -109,14 +109,45 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
         if (isLv2())
             EXPECT_EQ (parameter->isBoolean(), expected.onOff);
 
-        // Each step shows the plug-in's own text once the host has set it.
-        for (int i = 0; i < steps; ++i)
+        const auto stepValue = [steps] (int i) { return (float) i / (float) (steps - 1); };
+
+        for (int current = 0; current < steps; ++current)
         {
-            const float value = (float) i / (float) (steps - 1);
-            parameter->setValueNotifyingHost (value);
+            parameter->setValueNotifyingHost (stepValue (current));
             deliver (*plugin);
-            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (expected.stepTexts[(size_t) i])) << "step " << i;
+
+            // The step that the host has set shows the plug-in's own text...
+            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (expected.stepTexts[(size_t) current])) << "step " << current;
+
+            // ...and so does every other step when a host lists them by
+            // asking each one's text (the VST3 host asks the plug-in for the
+            // text of a value that need not be its current one).
+            for (int i = 0; i < steps; ++i)
+                EXPECT_EQ (parameter->getText (stepValue (i), 64), juce::String (expected.stepTexts[(size_t) i]))
+                    << "step " << i << " asked while step " << current << " is set";
+
+            // Asking does not move the parameter.
+            EXPECT_EQ (parameter->getValue(), stepValue (current));
         }
+    }
+
+    // A VST3 host may ask the text of a value between steps (an automation
+    // lane's point): it shows what the plug-in makes of that value. An LV2
+    // host labels such a value itself from the listed steps.
+    if (! isLv2())
+    {
+        const struct
+        {
+            const char* name;
+            float value;
+            const char* text;
+        } between[] = {
+            { "onBypass", 0.42f, "On" }, { "onBypass", 0.0001f, "On" }, { "linkOn", 0.7f, "On" },
+            { "compressorType", 0.3f, "FET" }, { "compressorType", 0.5001f, "Opto" }, { "compressor", 0.123f, "1.23" },
+        };
+
+        for (const auto& row : between)
+            EXPECT_EQ (findParameter (*plugin, row.name)->getText (row.value, 64), juce::String (row.text)) << row.name << " at " << row.value;
     }
 
     plugin->releaseResources();
