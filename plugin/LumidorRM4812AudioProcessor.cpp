@@ -11,6 +11,7 @@
 
 const char* const LumidorRM4812AudioProcessor::parameterNames[numParameters] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
 const float LumidorRM4812AudioProcessor::parameterDefaults[numParameters] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
+const int LumidorRM4812AudioProcessor::parameterSteps[numParameters] = { 2, 3, 2, 0, 0, 0 };
 
 namespace
 {
@@ -84,8 +85,11 @@ const juce::String LumidorRM4812AudioProcessor::getParameterText (int index)
     if (! isParameterIndex (index))
         return {};
 
-    const float value = liveValues[index].load();
+    return getParameterTextForValue (index, liveValues[index].load());
+}
 
+juce::String LumidorRM4812AudioProcessor::getParameterTextForValue (int index, float value)
+{
     switch (index)
     {
         case 0:
@@ -93,14 +97,28 @@ const juce::String LumidorRM4812AudioProcessor::getParameterText (int index)
             return value == 0.0f ? "Off" : "On";
         case 1:
             return value <= 0.0f ? "VCA" : (value <= 0.5f ? "FET" : "Opto");
-        default:
+        case 3:
+        case 4:
+        case 5:
             return juce::String (value * 10.0f, 2);
+        default:
+            return {};
     }
 }
 
 float LumidorRM4812AudioProcessor::getParameterDefaultValue (int index)
 {
     return isParameterIndex (index) ? parameterDefaults[index] : 0.0f;
+}
+
+int LumidorRM4812AudioProcessor::getParameterNumSteps (int index)
+{
+    return isParameterDiscrete (index) ? parameterSteps[index] : getDefaultNumParameterSteps();
+}
+
+bool LumidorRM4812AudioProcessor::isParameterDiscrete (int index) const
+{
+    return isParameterIndex (index) && parameterSteps[index] > 0;
 }
 
 void LumidorRM4812AudioProcessor::setParameter (int index, float value)
@@ -697,3 +715,22 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new LumidorRM4812AudioProcessor();
 }
+
+// The patched plug-in wrappers ask this for the text of any value of an
+// index-based parameter (they hold a weak reference to it): a host lists a
+// switch's steps by asking each step's text, and the index-based interface
+// alone can only answer with the current value's. It lives next to
+// createPluginFilter because a weak reference does not pull an object file out
+// of the static library, but the wrappers' call to createPluginFilter does.
+namespace juce
+{
+String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value);
+
+String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value)
+{
+    if (dynamic_cast<LumidorRM4812AudioProcessor*> (&processor) == nullptr)
+        return {};
+
+    return LumidorRM4812AudioProcessor::getParameterTextForValue (parameterIndex, value);
+}
+} // namespace juce

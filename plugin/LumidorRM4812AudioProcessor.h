@@ -43,8 +43,17 @@ public:
     juce::String getParameterID (int index) override;
     float getParameter (int index) override;
     const juce::String getParameterText (int index) override;
+    /** The text that a parameter shows for any value, not only its current
+        one (hosts list a switch's steps by asking each step's text). Empty for
+        an index that names no parameter. */
+    static juce::String getParameterTextForValue (int index, float value);
     float getParameterDefaultValue (int index) override;
     void setParameter (int index, float value) override;
+    /** The two on/off switches and the model choice are stepped (two and
+        three steps), so hosts offer only the values that the patch XML keeps;
+        the other three are continuous. Values are stored as given. */
+    int getParameterNumSteps (int index) override;
+    bool isParameterDiscrete (int index) const override;
 
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override { return currentProgram.load(); }
@@ -117,6 +126,8 @@ public:
 
     static const char* const parameterNames[numParameters];
     static const float parameterDefaults[numParameters];
+    /** Host-visible steps per parameter; 0 for a continuous one. */
+    static const int parameterSteps[numParameters];
 
 private:
     BossCompressor bossCompressor;

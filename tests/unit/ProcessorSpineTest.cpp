@@ -5,6 +5,12 @@
 #include <utility>
 #include <vector>
 
+// The hook that the plug-in wrappers call for the text of any value.
+namespace juce
+{
+String getLegacyParameterTextForValue (AudioProcessor&, int parameterIndex, float value);
+}
+
 namespace
 {
 struct RecordingListener : public juce::AudioProcessorListener
@@ -87,6 +93,7 @@ TEST (ProcessorSpine, OutOfRangeIndicesChangeNothing)
         EXPECT_EQ (p.getParameterDefaultValue (bad), 0.0f);
         EXPECT_EQ (p.getParameterName (bad), "");
         EXPECT_EQ (p.getParameterText (bad), "");
+        EXPECT_EQ (juce::getLegacyParameterTextForValue (p, bad, 0.7f), "");
     }
 
     for (int bad : { 12, -1, 1000 })
@@ -110,7 +117,7 @@ TEST (ProcessorSpine, ParameterTexts)
         const char* text;
     };
     const Row rows[] = {
-        { 0, 0.0f, "Off" }, { 0, 0.0001f, "On" }, { 0, 1.0f, "On" }, { 2, 0.0f, "Off" }, { 2, 0.5f, "On" },
+        { 0, 0.0f, "Off" }, { 0, 0.0001f, "On" }, { 0, 0.42f, "On" }, { 0, 1.0f, "On" }, { 2, 0.0f, "Off" }, { 2, 0.5f, "On" },
         { 1, 0.0f, "VCA" }, { 1, -0.2f, "VCA" }, { 1, 0.3f, "FET" }, { 1, 0.5f, "FET" }, { 1, 0.5001f, "Opto" },
         { 1, 1.0f, "Opto" }, { 3, 0.2f, "2.00" }, { 4, 0.123f, "1.23" }, { 5, 1.0f, "10.00" }, { 5, -0.05f, "-0.50" },
     };
@@ -120,6 +127,16 @@ TEST (ProcessorSpine, ParameterTexts)
         p.setParameter (row.index, row.value);
         EXPECT_EQ (p.getParameterText (row.index), row.text) << row.index << " " << row.value;
     }
+
+    // The wrappers' hook gives the same text for any value, not only the
+    // current one (each parameter now holds its last row's value).
+    for (const auto& row : rows)
+        EXPECT_EQ (juce::getLegacyParameterTextForValue (p, row.index, row.value), row.text) << row.index << " " << row.value;
+
+    // It answers only for this plug-in's processor; another keeps the
+    // framework's behaviour.
+    juce::AudioProcessorGraph otherProcessor;
+    EXPECT_EQ (juce::getLegacyParameterTextForValue (otherProcessor, 1, 0.5f), "");
 }
 
 TEST (ProcessorSpine, SetParameterWritesActiveChannelAndLiveValues)

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Loads a built plug-in bundle in the Linux DAW, headless, with the Dummy audio
+# backend: one process records a test signal, sets the plug-in's parameters,
+# renders and saves; a second process reopens the session, reads the controls
+# back and renders again. The two renders must match, differ from the dry
+# signal, and the controls must read what was set.
+#
+#   run-daw-roundtrip.sh VST3|LV2 <bundle> <plug-in id: VST3 name or LV2 URI>
+#
+# Exits 77 (skipped) where the DAW is not installed. Everything the DAW writes
+# goes below a temporary HOME.
+set -euo pipefail
+
+format="$1"
+bundle="$2"
+plugin_id="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+daw_lua="$(command -v ardour7-lua || true)"
+daw_lib="${RM4812_DAW_LIB:-/usr/lib/ardour7}"
+if [ -z "$daw_lua" ] || [ ! -d "$daw_lib" ]; then
+    echo "SKIP: the DAW (Debian package 'ardour', ardour7-lua) is not installed"
+    exit 77
+fi
+if ! command -v sox >/dev/null; then
+    echo "SKIP: sox is not installed"
+    exit 77
+fi
+if [ ! -d "$bundle" ]; then
+    echo "FAIL: no plug-in bundle at $bundle"
+    exit 1
+fi
+
+work="$(mktemp -d)"
+trap '[ -n "${RM4812_KEEP_DAW_WORK:-}" ] || rm -rf "$work"' EXIT
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_DATA_HOME="$HOME/.local/share"
+config="$XDG_CONFIG_HOME/ardour7"
+mkdir -p "$config/export" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+
+# The Dummy backend is hidden unless asked for.
+cat > "$config/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="use-vst3" value="1"/>
+    <Option name="discover-plugins-on-start" value="1"/>
+  </Config>
+</Ardour>
+XML
+
+# Renders as 32-bit float WAV without dither, so that two renders can be
+# compared sample for sample.
+cat > "$config/export/rm4812-float.preset" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="5b1c6d1e-3f0a-4a52-9d5c-7e2f0c7a1d01" name="RM4812 float">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="label" enabled="1"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="0"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+XML
+
+case "$format" in
+    VST3)
+        mkdir -p "$HOME/.vst3"
+        cp -r "$bundle" "$HOME/.vst3/"
+        installed="$HOME/.vst3/$(basename "$bundle")"
+        # The DAW takes a scan as stale unless it is newer than the bundle.
+        sleep 1
+        # The DAW only loads VST3s its scanner has indexed (by absolute path).
+        LD_LIBRARY_PATH="$daw_lib" "$daw_lib/ardour-vst3-scanner" -q -f "$installed"
+        # A fresh configuration lists a scanned VST3 only from its second
+        # start on (the first start records it in the DAW's scan log).
+        timeout 60 "$daw_lua" "$here/session.lua" list "$work/unused" "$format" "$plugin_id" "" >"$work/list.log" 2>&1 || true
+        ;;
+    LV2)
+        mkdir -p "$HOME/.lv2"
+        cp -r "$bundle" "$HOME/.lv2/"
+        ;;
+    *)
+        echo "FAIL: unknown format $format"
+        exit 1
+        ;;
+esac
+
+session="$work/session"
+renders="$work/renders"
+mkdir -p "$renders"
+
+run_daw() {
+    local mode="$1" output="$2" log="$work/$1.log"
+    if ! timeout 120 "$daw_lua" "$here/session.lua" "$mode" "$session" "$format" "$plugin_id" "$output" >"$log" 2>&1; then
+        cat "$log"
+        echo "FAIL: the DAW's $mode step failed"
+        exit 1
+    fi
+    if grep -q '^FAIL' "$log"; then
+        cat "$log"
+        exit 1
+    fi
+    grep '^control ' "$log" | sed "s/^/$mode: /"
+}
+
+mkdir -p "$renders/first" "$renders/second"
+run_daw create "$renders/first/render.wav"
+run_daw reopen "$renders/second/render.wav"
+
+find_render() {
+    local found
+    found="$(find "$renders/$1" -name "*.wav" | head -n 1)"
+    if [ -z "$found" ]; then
+        echo "FAIL: the DAW wrote no render named $1"
+        ls -R "$renders" "$session/export" 2>/dev/null || true
+        exit 1
+    fi
+    echo "$found"
+}
+first="$(find_render first)"
+second="$(find_render second)"
+dry="$(find "$session/interchange" -name '*.wav' | sort | head -n 1)"
+
+# Peak of the difference of two files (channel 1), and RMS of one.
+peak_of_difference() {
+    sox -m -v 1 "$1" -v -1 "$2" -n remix 1 stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'
+}
+rms_of() {
+    sox "$1" -n remix 1 stat 2>&1 | awk '/RMS     amplitude/ { print $3 }'
+}
+
+status=0
+check() {
+    if awk "BEGIN { exit !($2) }"; then
+        echo "ok: $1"
+    else
+        echo "FAIL: $1"
+        status=1
+    fi
+}
+
+same="$(peak_of_difference "$first" "$second")"
+wet_rms="$(rms_of "$first")"
+dry_rms="$(rms_of "$dry")"
+change="$(peak_of_difference "$first" "$dry")"
+echo "render RMS $wet_rms, dry RMS $dry_rms, render vs reopened render peak difference $same, render vs dry peak difference $change"
+check "the reopened session renders what the first one did" "$same < 1e-4"
+check "the plug-in changes the sound" "$change > 0.05"
+check "the render is not silent" "$wet_rms > 0.01"
+
+# The controls after reopening read what the first process set.
+expected="onBypass 1 compressorType 1 linkOn 1 compressor 0.7 release 0.3 level 0.6"
+set -- $expected
+while [ $# -gt 0 ]; do
+    got="$(awk -v n="$1" '$1 == "control" && $2 == n { v = $3 } END { print v }' "$work/reopen.log")"
+    check "after reopening, $1 reads $2 (got $got)" "($got - $2) < 1e-3 && ($2 - $got) < 1e-3"
+    shift 2
+done
+
+exit "$status"

@@ -1,0 +1,223 @@
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// What a host learns about the six parameters through each built format, and
+// that every value it can set comes back from a saved project. The three
+// switches are stepped, so a host offers only the values that the plug-in's
+// state keeps (on/off, and the three models).
+
+namespace
+{
+using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (double, int, juce::String&);
+
+struct FormatCase
+{
+    const char* name;
+    Loader load;
+};
+
+void PrintTo (const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FormatCase formats[] = {
+    { "VST3", HostFixture::loadVst3 },
+    { "LV2", HostFixture::loadLv2 },
+};
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+const char* const names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+
+struct Declared
+{
+    const char* name;
+    std::vector<const char*> stepTexts; // empty for a continuous parameter
+    bool onOff;
+};
+
+const Declared declared[] = {
+    { "onBypass", { "Off", "On" }, true },
+    { "compressorType", { "VCA", "FET", "Opto" }, false },
+    { "linkOn", { "Off", "On" }, true },
+    { "compressor", {}, false },
+    { "release", {}, false },
+    { "level", {}, false },
+};
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+// A host's parameter changes reach the plug-in with the next processing call,
+// and its controller side when the message thread runs.
+void deliver (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+class SwitchesInHost : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
+    {
+        juce::String error;
+        auto plugin = GetParam().load (sampleRate, blockSize, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        if (plugin != nullptr)
+        {
+            plugin->enableAllBuses();
+            plugin->prepareToPlay (sampleRate, blockSize);
+        }
+        return plugin;
+    }
+
+    bool isLv2() const { return juce::String (GetParam().name) == "LV2"; }
+};
+} // namespace
+
+TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
+{
+    auto plugin = loadPrepared();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto& expected : declared)
+    {
+        SCOPED_TRACE (expected.name);
+        auto* parameter = findParameter (*plugin, expected.name);
+        ASSERT_NE (parameter, nullptr);
+
+        const int steps = (int) expected.stepTexts.size();
+        EXPECT_EQ (parameter->isDiscrete(), steps > 0);
+        EXPECT_EQ (parameter->getNumSteps(), steps > 0 ? steps : juce::AudioProcessor::getDefaultNumParameterSteps());
+
+        // Only the LV2 description can say "on/off switch"; the VST3 host
+        // interface has no such flag.
+        if (isLv2())
+            EXPECT_EQ (parameter->isBoolean(), expected.onOff);
+
+        const auto stepValue = [steps] (int i) { return (float) i / (float) (steps - 1); };
+
+        for (int current = 0; current < steps; ++current)
+        {
+            parameter->setValueNotifyingHost (stepValue (current));
+            deliver (*plugin);
+
+            // The step that the host has set shows the plug-in's own text...
+            EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (expected.stepTexts[(size_t) current])) << "step " << current;
+
+            // ...and so does every other step when a host lists them by
+            // asking each one's text (the VST3 host asks the plug-in for the
+            // text of a value that need not be its current one).
+            for (int i = 0; i < steps; ++i)
+                EXPECT_EQ (parameter->getText (stepValue (i), 64), juce::String (expected.stepTexts[(size_t) i]))
+                    << "step " << i << " asked while step " << current << " is set";
+
+            // Asking does not move the parameter.
+            EXPECT_EQ (parameter->getValue(), stepValue (current));
+        }
+    }
+
+    // A VST3 host may ask the text of a value between steps (an automation
+    // lane's point): it shows what the plug-in makes of that value. An LV2
+    // host labels such a value itself from the listed steps.
+    if (! isLv2())
+    {
+        const struct
+        {
+            const char* name;
+            float value;
+            const char* text;
+        } between[] = {
+            { "onBypass", 0.42f, "On" }, { "onBypass", 0.0001f, "On" }, { "linkOn", 0.7f, "On" },
+            { "compressorType", 0.3f, "FET" }, { "compressorType", 0.5001f, "Opto" }, { "compressor", 0.123f, "1.23" },
+        };
+
+        for (const auto& row : between)
+            EXPECT_EQ (findParameter (*plugin, row.name)->getText (row.value, 64), juce::String (row.text)) << row.name << " at " << row.value;
+    }
+
+    plugin->releaseResources();
+}
+
+TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProject)
+{
+    // Between them the rows set every step of each switch; the continuous
+    // values lie on the five-decimal grid that the state keeps, so they must
+    // come back bit for bit.
+    const float rows[][6] = {
+        { 0.0f, 0.0f, 1.0f, 0.31f, 0.125f, 0.9f },
+        { 1.0f, 0.5f, 0.0f, 0.73001f, 0.0f, 1.0f },
+        { 0.0f, 1.0f, 1.0f, 0.99999f, 0.5f, 0.00001f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("row starting " + juce::String (row[0]) + ", " + juce::String (row[1]) + ", " + juce::String (row[2]));
+        auto first = loadPrepared();
+        ASSERT_NE (first, nullptr);
+
+        for (int i = 0; i < 6; ++i)
+        {
+            auto* parameter = findParameter (*first, names[i]);
+            ASSERT_NE (parameter, nullptr) << names[i];
+            parameter->setValueNotifyingHost (row[i]);
+        }
+        deliver (*first);
+
+        juce::MemoryBlock saved;
+        first->getStateInformation (saved);
+
+        auto second = loadPrepared();
+        ASSERT_NE (second, nullptr);
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        deliver (*second);
+
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ (findParameter (*second, names[i])->getValue(), row[i]) << names[i];
+
+        // Saving the restored project again gives the same bytes.
+        juce::MemoryBlock savedAgain;
+        second->getStateInformation (savedAgain);
+        EXPECT_TRUE (savedAgain == saved) << "the restored state saves differently";
+
+        first->releaseResources();
+        second->releaseResources();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, SwitchesInHost, ::testing::ValuesIn (formats), [] (const auto& info) { return std::string (info.param.name); });
+
+namespace
+{
+juce::String bundleFile (const char* name)
+{
+    return HostFixture::bundleFromEnvironment ("RM4812_LV2", RM4812_LV2_BUNDLE).getChildFile (name).loadFileAsString();
+}
+} // namespace
+
+// LV2 hosts file plug-ins by the class that the bundle's description names.
+TEST (SwitchesInLv2Description, NamesTheCompressorClass)
+{
+    const auto manifest = bundleFile ("manifest.ttl");
+    const auto dsp = bundleFile ("dsp.ttl");
+    ASSERT_TRUE (manifest.isNotEmpty() && dsp.isNotEmpty()) << "the built bundle has no description";
+
+    // The manifest keeps lv2:Plugin: hosts find plug-ins by it.
+    const juce::String subject = "<" RM4812_LV2_URI ">\n";
+    EXPECT_TRUE (manifest.contains (subject + "\ta lv2:Plugin, lv2:CompressorPlugin ;\n"));
+    EXPECT_TRUE (dsp.contains ("\ta lv2:Plugin, lv2:CompressorPlugin ;\n"));
+}
