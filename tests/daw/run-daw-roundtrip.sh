@@ -157,6 +157,15 @@ check "the reopened session renders what the first one did" "$same < 1e-4"
 check "the plug-in changes the sound" "$change > 0.05"
 check "the render is not silent" "$wet_rms > 0.01"
 
+# A new instance's controls read the plug-in's defaults.
+defaults="onBypass 1 compressorType 0 linkOn 0 compressor 0.2 release 0.5 level 0.5"
+set -- $defaults
+while [ $# -gt 0 ]; do
+    got="$(awk -v n="$1" '$1 == "start" && $2 == n { v = $3 } END { print v }' "$work/create.log")"
+    check "at start, $1 reads $2 (got $got)" "\"$got\" != \"\" && ($got - $2) < 1e-3 && ($2 - $got) < 1e-3"
+    shift 2
+done
+
 # The controls after reopening read what the first process set.
 expected="onBypass 1 compressorType 1 linkOn 1 compressor 0.7 release 0.3 level 0.6"
 set -- $expected

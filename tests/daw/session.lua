@@ -42,7 +42,8 @@ local function wait (seconds)
 end
 
 -- name -> function (value) / function () -> value, over the plug-in's host controls.
--- The VST3 shows the parameters as plug-in parameters, the LV2 as patch properties.
+-- The VST3 shows the parameters as plug-in parameters, the LV2 as control ports
+-- (automation controls named after the port).
 local function controlsOf (proc)
     local controls = {}
 
@@ -61,7 +62,7 @@ local function controlsOf (proc)
         local automatable = proc:to_automatable()
         for p in automatable:all_automatable_params():iter() do
             local control = automatable:automation_control (p, false)
-            local short = control:name():match (":([%w_]+)$")
+            local short = control:name():match ("([%w_]+)$")
             if short then
                 controls[short] = {
                     set = function (v) control:set_value (v, PBD.GroupControlDisposition.NoGroup) end,
@@ -77,9 +78,9 @@ local function controlsOf (proc)
     return controls
 end
 
-local function printControls (controls)
+local function printControls (controls, prefix)
     for _, s in ipairs (settings) do
-        print (string.format ("control %s %.6f", s[1], controls[s[1]].get()))
+        print (string.format ("%s %s %.6f", prefix or "control", s[1], controls[s[1]].get()))
     end
 end
 
@@ -131,6 +132,8 @@ if mode == "create" then
     track:add_processor_by_index (proc, 0, nil, true)
 
     local controls = controlsOf (proc)
+    -- What a new instance's controls show before anything is set.
+    printControls (controls, "start")
     for _, s in ipairs (settings) do controls[s[1]].set (s[2]) end
     -- The plug-in takes a type change after a short debounce.
     wait (0.5)

@@ -186,6 +186,9 @@ TEST (HostedTypes, EachTypeSoundsDifferentThroughEachFormat)
             ASSERT_NE (plugin, nullptr) << error;
             plugin->enableAllBuses();
             plugin->prepareToPlay (48000.0, 512);
+            // The LV2 host re-creates and restores the plug-in in prepareToPlay,
+            // and the first block after a restore runs with the restored state.
+            renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
             findParameter (*plugin, "compressorType")->setValueNotifyingHost (0.5f * (float) type);
             findParameter (*plugin, "compressor")->setValueNotifyingHost (0.8f);
             renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
