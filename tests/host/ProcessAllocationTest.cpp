@@ -170,7 +170,10 @@ TEST (Vst3Process, AllocatesNothingAtAnyRateOrBlockSize)
         plugin->enableAllBuses();
         plugin->prepareToPlay (rate, preparedBlockSize);
 
-        for (int blockSize : { 1, 2, 31, 64, 256, 511, preparedBlockSize })
+        // Hosts also send blocks longer than they prepared for: those must
+        // not allocate either.
+        for (int blockSize : { 1, 2, 31, 64, 256, 511, preparedBlockSize,
+                               preparedBlockSize + 1, 2 * preparedBlockSize, 8 * preparedBlockSize })
         {
             SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blockSize));
             const int numBlocks = juce::jlimit (24, 400, (int) (0.25 * rate) / blockSize);
