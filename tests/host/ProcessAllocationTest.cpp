@@ -183,3 +183,54 @@ TEST (Vst3Process, AllocatesNothingAtAnyRateOrBlockSize)
         plugin->releaseResources();
     }
 }
+
+TEST (Lv2Process, AllocatesNothingWhenBlockSizesVaryWithinThePreparedSize)
+{
+    // Hosts that split their cycles (automation, loop points) vary the block
+    // size from one call to the next: growing back up to the prepared size
+    // must reuse the storage prepared for it.
+    constexpr int preparedBlockSize = 512;
+    const int blockSizes[] = { 512, 1, 64, 2, 512, 31, 256, 511, 512, 100, 512 };
+
+    for (double rate : { 22050.0, 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (std::to_string ((int) rate) + " Hz");
+        juce::String error;
+        auto plugin = HostFixture::loadLv2 (rate, preparedBlockSize, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (rate, preparedBlockSize);
+
+        long allocations = 0;
+
+        std::thread audioThread ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, preparedBlockSize);
+            juce::MidiBuffer midi;
+            juce::Random rng (1248);
+
+            // The thread's first block sets up its thread-local storage.
+            plugin->processBlock (buffer, midi);
+
+            for (int round = 0; round < 4; ++round)
+            {
+                for (int blockSize : blockSizes)
+                {
+                    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, blockSize);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            block.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
+
+                    AllocationCounter counter;
+                    plugin->processBlock (block, midi);
+                    allocations += counter.getCount();
+                }
+            }
+        });
+
+        audioThread.join();
+        EXPECT_EQ (allocations, 0);
+        plugin->releaseResources();
+    }
+}
