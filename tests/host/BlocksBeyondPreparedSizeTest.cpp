@@ -13,12 +13,10 @@
 
 namespace
 {
-using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (double, int, juce::String&);
-
 struct OversizedCase
 {
     const char* format;
-    Loader load;
+    HostFixture::Loader load;
     double rate;
     int preparedSize;
     int hostBlockSize;
@@ -31,10 +29,9 @@ void PrintTo (const OversizedCase& c, std::ostream* os)
 
 std::vector<OversizedCase> oversizedCases()
 {
-    const std::pair<const char*, Loader> formats[] = { { "VST3", HostFixture::loadVst3 }, { "LV2", HostFixture::loadLv2 } };
-    std::vector<OversizedCase> cases;
+        std::vector<OversizedCase> cases;
 
-    for (const auto& [format, load] : formats)
+    for (const auto& [format, load] : HostFixture::formats)
         for (double rate : { 44100.0, 96000.0, 192000.0 })
             for (int hostBlockSize : { 513, 1024, 4096 })
                 cases.push_back ({ format, load, rate, 512, hostBlockSize });
@@ -43,14 +40,6 @@ std::vector<OversizedCase> oversizedCases()
     cases.push_back ({ "VST3", HostFixture::loadVst3, 48000.0, 32, 1000 });
     cases.push_back ({ "LV2", HostFixture::loadLv2, 48000.0, 32, 1000 });
     return cases;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
 }
 
 /** A plug-in instance prepared as a host would, driven hard enough that the
@@ -65,8 +54,8 @@ std::unique_ptr<juce::AudioPluginInstance> prepared (const OversizedCase& c)
     {
         plugin->enableAllBuses();
         plugin->prepareToPlay (c.rate, c.preparedSize);
-        findParameter (*plugin, "compressor")->setValueNotifyingHost (0.9f);
-        findParameter (*plugin, "level")->setValueNotifyingHost (0.8f);
+        HostFixture::findParameter (*plugin, "compressor")->setValueNotifyingHost (0.9f);
+        HostFixture::findParameter (*plugin, "level")->setValueNotifyingHost (0.8f);
     }
 
     return plugin;
@@ -99,7 +88,7 @@ void render (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& signal
 {
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> piece (2, pieceSize);
-    auto* compressor = findParameter (plugin, "compressor");
+    auto* compressor = HostFixture::findParameter (plugin, "compressor");
     int blockIndex = 0;
 
     for (int block = 0; block < signal.getNumSamples(); block += hostBlockSize, ++blockIndex)

@@ -12,12 +12,10 @@
 
 namespace
 {
-using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (double, int, juce::String&);
-
 struct SweepCase
 {
     const char* format;
-    Loader load;
+    HostFixture::Loader load;
     int type;
 };
 
@@ -37,14 +35,6 @@ std::vector<SweepCase> sweepCases()
         cases.push_back ({ "LV2", HostFixture::loadLv2, type });
     }
     return cases;
-}
-
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
 }
 
 struct Census
@@ -104,9 +94,9 @@ TEST_P (FormatAndType, RatesAndBlockSizesStayClean)
             auto plugin = c.load (rate, blockSize, error);
             ASSERT_NE (plugin, nullptr) << error;
 
-            auto* type = findParameter (*plugin, "compressorType");
-            auto* compressor = findParameter (*plugin, "compressor");
-            auto* level = findParameter (*plugin, "level");
+            auto* type = HostFixture::findParameter (*plugin, "compressorType");
+            auto* compressor = HostFixture::findParameter (*plugin, "compressor");
+            auto* level = HostFixture::findParameter (*plugin, "level");
             ASSERT_TRUE (type != nullptr && compressor != nullptr && level != nullptr);
 
             plugin->enableAllBuses();
@@ -143,7 +133,7 @@ TEST_P (FormatAndType, HostileInputThroughTheWrapperComesOutClean)
     auto plugin = c.load (48000.0, 256, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    auto* type = findParameter (*plugin, "compressorType");
+    auto* type = HostFixture::findParameter (*plugin, "compressorType");
     ASSERT_NE (type, nullptr);
     plugin->enableAllBuses();
     plugin->prepareToPlay (48000.0, 256);
@@ -172,9 +162,8 @@ INSTANTIATE_TEST_SUITE_P (Hosted, FormatAndType, ::testing::ValuesIn (sweepCases
 // through each wrapper: the three types must sound different.
 TEST (HostedTypes, EachTypeSoundsDifferentThroughEachFormat)
 {
-    const std::pair<const char*, Loader> formats[] = { { "VST3", HostFixture::loadVst3 }, { "LV2", HostFixture::loadLv2 } };
-
-    for (const auto& [format, load] : formats)
+    
+    for (const auto& [format, load] : HostFixture::formats)
     {
         SCOPED_TRACE (format);
         std::vector<juce::AudioBuffer<float>> outputs;
@@ -189,8 +178,8 @@ TEST (HostedTypes, EachTypeSoundsDifferentThroughEachFormat)
             // The LV2 host re-creates and restores the plug-in in prepareToPlay,
             // and the first block after a restore runs with the restored state.
             renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
-            findParameter (*plugin, "compressorType")->setValueNotifyingHost (0.5f * (float) type);
-            findParameter (*plugin, "compressor")->setValueNotifyingHost (0.8f);
+            HostFixture::findParameter (*plugin, "compressorType")->setValueNotifyingHost (0.5f * (float) type);
+            HostFixture::findParameter (*plugin, "compressor")->setValueNotifyingHost (0.8f);
             renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
             juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
             // Past the model crossfade (2048 samples at 48 kHz).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 
 /** Loads the built plug-in bundles the way a host does, through the
     framework's hosting classes. The build passes the bundle paths in; the
@@ -73,5 +74,44 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadLv2 (double sampleRate, in
     static juce::LV2PluginFormat format;
     format.searchPathsForPlugins (juce::FileSearchPath (lv2Folder.getFullPathName()), true, false);
     return createInstance (format, RM4812_LV2_URI, sampleRate, blockSize, error);
+}
+
+using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (double, int, juce::String&);
+
+/** The formats built here, for tests that run the same checks through each. */
+struct Format
+{
+    const char* name;
+    Loader load;
+};
+
+inline void PrintTo (const Format& format, std::ostream* os)
+{
+    *os << format.name;
+}
+
+inline const Format formats[] = {
+    { "VST3", loadVst3 },
+    { "LV2", loadLv2 },
+};
+
+inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+/** A host's parameter changes reach the plug-in's processor with the next
+    processing call and its controller side when the message thread runs; both
+    happen here, so the next change cannot land before this one. */
+inline void deliverChanges (juce::AudioPluginInstance& plugin, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
 } // namespace HostFixture

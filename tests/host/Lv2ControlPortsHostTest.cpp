@@ -29,23 +29,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
     return plugin;
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
-
-void deliver (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
 juce::String saveText (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;
@@ -155,10 +138,10 @@ TEST (Lv2ControlPorts, HostChangesReachTheProcessorAndARestoredStateWinsOverOlde
 
     // The framework's host re-creates and restores the plug-in in
     // prepareToPlay; the first block after a restore runs with that state.
-    deliver (*first);
+    HostFixture::deliverChanges (*first, blockSize);
     for (int i = 0; i < 6; ++i)
-        findParameter (*first, names[i])->setValueNotifyingHost (set[i]);
-    deliver (*first);
+        HostFixture::findParameter (*first, names[i])->setValueNotifyingHost (set[i]);
+    HostFixture::deliverChanges (*first, blockSize);
     const auto saved = saveText (*first);
     {
         SCOPED_TRACE ("after the host set the ports");
@@ -171,17 +154,17 @@ TEST (Lv2ControlPorts, HostChangesReachTheProcessorAndARestoredStateWinsOverOlde
     ASSERT_NE (second, nullptr);
     const auto stale = withPortValues (saved, defaults);
     second->setStateInformation (stale.toRawUTF8(), (int) stale.getNumBytesAsUTF8());
-    deliver (*second);
-    deliver (*second);
+    HostFixture::deliverChanges (*second, blockSize);
+    HostFixture::deliverChanges (*second, blockSize);
     {
         SCOPED_TRACE ("after a restore with older port values");
         expectProcessorHolds (saveText (*second), set);
     }
 
     // From then on the host's changes apply again.
-    findParameter (*second, "compressor")->setValueNotifyingHost (0.4f);
-    findParameter (*second, "compressorType")->setValueNotifyingHost (1.0f);
-    deliver (*second);
+    HostFixture::findParameter (*second, "compressor")->setValueNotifyingHost (0.4f);
+    HostFixture::findParameter (*second, "compressorType")->setValueNotifyingHost (1.0f);
+    HostFixture::deliverChanges (*second, blockSize);
     {
         SCOPED_TRACE ("after the host changed two ports");
         const float expected[6] = { 0.0f, 1.0f, 1.0f, 0.4f, 0.125f, 0.9f };

@@ -13,26 +13,6 @@ namespace
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 256;
 
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
-
-// Parameter changes reach the plug-in's processor in the next processing
-// call and its controller when the message thread flushes them; both happen
-// here before the next change, so no change lands on another program.
-void deliver (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
 {
     juce::String error;
@@ -57,7 +37,7 @@ std::map<juce::String, float> parameterValues (juce::AudioPluginInstance& plugin
 {
     std::map<juce::String, float> values;
     for (const char* name : {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"})
-        if (auto* p = parameterNamed (plugin, name))
+        if (auto* p = HostFixture::findParameter (plugin, name))
             values[name] = p->getValue();
     return values;
 }
@@ -82,14 +62,14 @@ TEST (PatchStateInVst3Host, HostMadeSettingsRestoreByteExactIntoANewInstance)
     for (const auto& step : steps)
     {
         first->setCurrentProgram (step.program);
-        deliver (*first);
+        HostFixture::deliverChanges (*first, blockSize);
         for (const auto& [name, value] : step.values)
         {
-            auto* parameter = parameterNamed (*first, name);
+            auto* parameter = HostFixture::findParameter (*first, name);
             ASSERT_NE (parameter, nullptr) << name;
             parameter->setValueNotifyingHost (value);
         }
-        deliver (*first);
+        HostFixture::deliverChanges (*first, blockSize);
     }
 
     ASSERT_EQ (first->getCurrentProgram(), 4);
@@ -99,7 +79,7 @@ TEST (PatchStateInVst3Host, HostMadeSettingsRestoreByteExactIntoANewInstance)
     auto second = loadPrepared();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    deliver (*second);
+    HostFixture::deliverChanges (*second, blockSize);
 
     // Saving again gives the very same bytes, so nothing was lost or rounded
     // twice on the way.
@@ -113,9 +93,9 @@ TEST (PatchStateInVst3Host, HostMadeSettingsRestoreByteExactIntoANewInstance)
     // Switching both instances to the other program keeps them identical,
     // and the plug-in's own state names the new program.
     first->setCurrentProgram (9);
-    deliver (*first);
+    HostFixture::deliverChanges (*first, blockSize);
     second->setCurrentProgram (9);
-    deliver (*second);
+    HostFixture::deliverChanges (*second, blockSize);
     const auto afterSwitch = saveState (*second);
     EXPECT_TRUE (saveState (*first) == afterSwitch);
 

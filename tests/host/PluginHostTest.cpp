@@ -10,24 +10,6 @@
 
 namespace
 {
-using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (double, int, juce::String&);
-
-struct FormatCase
-{
-    const char* name;
-    Loader load;
-};
-
-void PrintTo (const FormatCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const FormatCase formats[] = {
-    { "VST3", HostFixture::loadVst3 },
-    { "LV2", HostFixture::loadLv2 },
-};
-
 struct ExpectedParameter
 {
     const char* name;
@@ -44,7 +26,7 @@ const ExpectedParameter expectedParameters[] = {
     { "level", 0.5f, "5.00" },
 };
 
-class PluginInHost : public ::testing::TestWithParam<FormatCase>
+class PluginInHost : public ::testing::TestWithParam<HostFixture::Format>
 {
 protected:
     void SetUp() override
@@ -111,7 +93,7 @@ TEST_P (PluginInHost, ProcessesABlockOfAudio)
     plugin->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginInHost, ::testing::ValuesIn (formats), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info) { return std::string (info.param.name); });
 
 // Programs reach hosts through the VST3 unit/program-list interface.
 TEST (PluginInVst3Host, HasTwelveInitProgramsThatSwitch)

@@ -11,24 +11,6 @@
 
 namespace
 {
-using Loader = std::unique_ptr<juce::AudioPluginInstance> (*) (double, int, juce::String&);
-
-struct FormatCase
-{
-    const char* name;
-    Loader load;
-};
-
-void PrintTo (const FormatCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const FormatCase formats[] = {
-    { "VST3", HostFixture::loadVst3 },
-    { "LV2", HostFixture::loadLv2 },
-};
-
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
@@ -50,26 +32,7 @@ const Declared declared[] = {
     { "level", {}, false },
 };
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (64) == name)
-            return p;
-    return nullptr;
-}
-
-// A host's parameter changes reach the plug-in with the next processing call,
-// and its controller side when the message thread runs.
-void deliver (juce::AudioPluginInstance& plugin)
-{
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    plugin.processBlock (buffer, midi);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-}
-
-class SwitchesInHost : public ::testing::TestWithParam<FormatCase>
+class SwitchesInHost : public ::testing::TestWithParam<HostFixture::Format>
 {
 protected:
     std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
@@ -97,7 +60,7 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
     for (const auto& expected : declared)
     {
         SCOPED_TRACE (expected.name);
-        auto* parameter = findParameter (*plugin, expected.name);
+        auto* parameter = HostFixture::findParameter (*plugin, expected.name);
         ASSERT_NE (parameter, nullptr);
 
         const int steps = (int) expected.stepTexts.size();
@@ -114,7 +77,7 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
         for (int current = 0; current < steps; ++current)
         {
             parameter->setValueNotifyingHost (stepValue (current));
-            deliver (*plugin);
+            HostFixture::deliverChanges (*plugin, blockSize);
 
             // The step that the host has set shows the plug-in's own text...
             EXPECT_EQ (parameter->getCurrentValueAsText(), juce::String (expected.stepTexts[(size_t) current])) << "step " << current;
@@ -147,7 +110,7 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
         };
 
         for (const auto& row : between)
-            EXPECT_EQ (findParameter (*plugin, row.name)->getText (row.value, 64), juce::String (row.text)) << row.name << " at " << row.value;
+            EXPECT_EQ (HostFixture::findParameter (*plugin, row.name)->getText (row.value, 64), juce::String (row.text)) << row.name << " at " << row.value;
     }
 
     plugin->releaseResources();
@@ -172,11 +135,11 @@ TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProje
 
         for (int i = 0; i < 6; ++i)
         {
-            auto* parameter = findParameter (*first, names[i]);
+            auto* parameter = HostFixture::findParameter (*first, names[i]);
             ASSERT_NE (parameter, nullptr) << names[i];
             parameter->setValueNotifyingHost (row[i]);
         }
-        deliver (*first);
+        HostFixture::deliverChanges (*first, blockSize);
 
         juce::MemoryBlock saved;
         first->getStateInformation (saved);
@@ -184,10 +147,10 @@ TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProje
         auto second = loadPrepared();
         ASSERT_NE (second, nullptr);
         second->setStateInformation (saved.getData(), (int) saved.getSize());
-        deliver (*second);
+        HostFixture::deliverChanges (*second, blockSize);
 
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ (findParameter (*second, names[i])->getValue(), row[i]) << names[i];
+            EXPECT_EQ (HostFixture::findParameter (*second, names[i])->getValue(), row[i]) << names[i];
 
         // Saving the restored project again gives the same bytes.
         juce::MemoryBlock savedAgain;
@@ -199,7 +162,7 @@ TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProje
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, SwitchesInHost, ::testing::ValuesIn (formats), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, SwitchesInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
 {
