@@ -38,7 +38,7 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_DATA_HOME="$HOME/.local/share"
 config="$XDG_CONFIG_HOME/ardour7"
-mkdir -p "$config/export" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+mkdir -p "$config" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
 # The Dummy backend is hidden unless asked for.
 cat > "$config/config" <<'XML'
@@ -52,37 +52,33 @@ cat > "$config/config" <<'XML'
 </Ardour>
 XML
 
-# Renders as 32-bit float WAV without dither, so that two renders can be
-# compared sample for sample.
-cat > "$config/export/rm4812-float.preset" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="5b1c6d1e-3f0a-4a52-9d5c-7e2f0c7a1d01" name="RM4812 float">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="1"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="0"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-XML
-
 case "$format" in
     VST3)
         mkdir -p "$HOME/.vst3"
         cp -r "$bundle" "$HOME/.vst3/"
         installed="$HOME/.vst3/$(basename "$bundle")"
-        # The DAW takes a scan as stale unless it is newer than the bundle.
-        sleep 1
+        # The DAW takes its scan of a bundle as stale unless the scan is newer
+        # than every file of the bundle, and the scanner stamps its cache with
+        # whole seconds: date the copy back, rather than hope for a second to pass.
+        find "$installed" -exec touch -h -d '2000-01-01 00:00:00' {} +
         # The DAW only loads VST3s its scanner has indexed (by absolute path).
         LD_LIBRARY_PATH="$daw_lib" "$daw_lib/ardour-vst3-scanner" -q -f "$installed"
         # A fresh configuration lists a scanned VST3 only from its second
-        # start on (the first start records it in the DAW's scan log).
-        timeout 60 "$daw_lua" "$here/session.lua" list "$work/unused" "$format" "$plugin_id" "" >"$work/list.log" 2>&1 || true
+        # start on (the first start records it in the DAW's scan log): start it
+        # until it does, a few times at most.
+        listed=0
+        for attempt in 1 2 3; do
+            if timeout 60 "$daw_lua" "$here/session.lua" list "$work/unused" "$format" "$plugin_id" >"$work/list-$attempt.log" 2>&1 \
+                && grep -q '^listed$' "$work/list-$attempt.log"; then
+                listed=1
+                break
+            fi
+        done
+        if [ "$listed" != 1 ]; then
+            cat "$work/list-$attempt.log"
+            echo "FAIL: the DAW does not list the scanned VST3 after $attempt starts"
+            exit 1
+        fi
         ;;
     LV2)
         mkdir -p "$HOME/.lv2"
@@ -95,40 +91,42 @@ case "$format" in
 esac
 
 session="$work/session"
-renders="$work/renders"
-mkdir -p "$renders"
 
+# Runs one step in its own DAW process, which must end cleanly: a crash at exit
+# is a fault too (a plug-in's teardown runs there).
 run_daw() {
-    local mode="$1" output="$2" log="$work/$1.log"
-    if ! timeout 120 "$daw_lua" "$here/session.lua" "$mode" "$session" "$format" "$plugin_id" "$output" >"$log" 2>&1; then
+    local mode="$1" log="$work/$1.log" status=0
+    timeout 120 "$daw_lua" "$here/session.lua" "$mode" "$session" "$format" "$plugin_id" >"$log" 2>&1 || status=$?
+    if [ "$status" != 0 ]; then
         cat "$log"
-        echo "FAIL: the DAW's $mode step failed"
+        echo "FAIL: the DAW's $mode step ended with status $status (124: timed out, above 128: killed by signal status-128)"
         exit 1
     fi
-    if grep -q '^FAIL' "$log"; then
+    if grep -q '^FAIL' "$log" || ! grep -q '^done$' "$log"; then
         cat "$log"
+        echo "FAIL: the DAW's $mode step did not finish"
         exit 1
     fi
     grep '^control ' "$log" | sed "s/^/$mode: /"
 }
 
-mkdir -p "$renders/first" "$renders/second"
-run_daw create "$renders/first/render.wav"
-run_daw reopen "$renders/second/render.wav"
-
-find_render() {
-    local found
-    found="$(find "$renders/$1" -name "*.wav" | head -n 1)"
-    if [ -z "$found" ]; then
-        echo "FAIL: the DAW wrote no render named $1"
-        ls -R "$renders" "$session/export" 2>/dev/null || true
+# The path that a step printed as "<key> <path>".
+printed_path() {
+    local path
+    path="$(sed -n "s/^$2 //p" "$work/$1.log" | head -n 1)"
+    if [ -z "$path" ] || [ ! -s "$path" ]; then
+        echo "FAIL: the DAW's $1 step wrote no $2 file (${path:-none printed})" >&2
         exit 1
     fi
-    echo "$found"
+    echo "$path"
 }
-first="$(find_render first)"
-second="$(find_render second)"
-dry="$(find "$session/interchange" -name '*.wav' | sort | head -n 1)"
+
+run_daw create
+run_daw reopen
+
+first="$(printed_path create render)"
+dry="$(printed_path create dry)"
+second="$(printed_path reopen render)"
 
 # Peak of the difference of two files (channel 1), and RMS of one.
 peak_of_difference() {
