@@ -7,6 +7,9 @@
 #
 #   run-daw-roundtrip.sh VST3|LV2 <bundle> <plug-in id: VST3 name or LV2 URI>
 #
+# RM4812_VST3 / RM4812_LV2, where set, name the bundle to load instead (as for
+# the host tests: the install check points them at the installed bundles).
+#
 # Exits 77 (skipped) where the DAW is not installed. Everything the DAW writes
 # goes below a temporary HOME.
 set -euo pipefail
@@ -14,6 +17,10 @@ set -euo pipefail
 format="$1"
 bundle="$2"
 plugin_id="$3"
+case "$format" in
+    VST3) bundle="${RM4812_VST3:-$bundle}" ;;
+    LV2) bundle="${RM4812_LV2:-$bundle}" ;;
+esac
 here="$(cd "$(dirname "$0")" && pwd)"
 
 daw_lua="$(command -v ardour7-lua || true)"
