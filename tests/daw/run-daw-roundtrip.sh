@@ -37,6 +37,7 @@ if [ ! -d "$bundle" ]; then
     echo "FAIL: no plug-in bundle at $bundle"
     exit 1
 fi
+echo "$format bundle: $bundle"
 
 work="$(mktemp -d)"
 trap '[ -n "${RM4812_KEEP_DAW_WORK:-}" ] || rm -rf "$work"' EXIT
