@@ -22,14 +22,15 @@ if ldd "$app" | grep -q 'not found'; then
     fail "$app misses libraries: $(ldd "$app" | grep 'not found')"
 fi
 
-# The real-host tests that load a bundle and look at it, loading the installed
-# bundles instead of the built ones (on a virtual display, for the plug-in's window).
+# The real-host tests that load a bundle and look at it, and the round trips in
+# the DAW, loading the installed (stripped) bundles instead of the built ones
+# (on a virtual display, for the plug-in's window).
 display=()
 if [ -z "${DISPLAY:-}" ]; then
     display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
 RM4812_VST3="$vst3" RM4812_LV2="$lv2" "${display[@]}" \
-    ctest --test-dir "$BUILD_DIR" -R '^(Formats/PluginInHost|PluginInVst3Host)\.' --no-tests=error --output-on-failure
+    ctest --test-dir "$BUILD_DIR" -R '^(Formats/PluginInHost|PluginInVst3Host|daw\.RoundTrip)\.' --no-tests=error --output-on-failure
 
 # The app must start and open its window on a virtual display (without a
 # sound card, as here); it is stopped once the window is there. timeout makes

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the benchmarks need (Debian).
+# The DAW ('ardour') is for the tests that load the bundles in it (tests/daw):
+# its headless interpreter, Dummy audio backend and VST3 scanner all come with
+# the package itself, so no recommended package is needed.
 set -euo pipefail
 
 SUDO=""
@@ -16,4 +19,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
-    xvfb xauth x11-utils fonts-dejavu-core sox >/dev/null
+    xvfb xauth x11-utils fonts-dejavu-core sox \
+    ardour >/dev/null

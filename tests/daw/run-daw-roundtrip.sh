@@ -7,6 +7,9 @@
 #
 #   run-daw-roundtrip.sh VST3|LV2 <bundle> <plug-in id: VST3 name or LV2 URI>
 #
+# RM4812_VST3 / RM4812_LV2, where set, name the bundle to load instead (as for
+# the host tests: the install check points them at the installed bundles).
+#
 # Exits 77 (skipped) where the DAW is not installed. Everything the DAW writes
 # goes below a temporary HOME.
 set -euo pipefail
@@ -14,6 +17,10 @@ set -euo pipefail
 format="$1"
 bundle="$2"
 plugin_id="$3"
+case "$format" in
+    VST3) bundle="${RM4812_VST3:-$bundle}" ;;
+    LV2) bundle="${RM4812_LV2:-$bundle}" ;;
+esac
 here="$(cd "$(dirname "$0")" && pwd)"
 
 daw_lua="$(command -v ardour7-lua || true)"
@@ -30,6 +37,7 @@ if [ ! -d "$bundle" ]; then
     echo "FAIL: no plug-in bundle at $bundle"
     exit 1
 fi
+echo "$format bundle: $bundle"
 
 work="$(mktemp -d)"
 trap '[ -n "${RM4812_KEEP_DAW_WORK:-}" ] || rm -rf "$work"' EXIT
@@ -38,7 +46,7 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_DATA_HOME="$HOME/.local/share"
 config="$XDG_CONFIG_HOME/ardour7"
-mkdir -p "$config/export" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+mkdir -p "$config" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
 # The Dummy backend is hidden unless asked for.
 cat > "$config/config" <<'XML'
@@ -52,37 +60,33 @@ cat > "$config/config" <<'XML'
 </Ardour>
 XML
 
-# Renders as 32-bit float WAV without dither, so that two renders can be
-# compared sample for sample.
-cat > "$config/export/rm4812-float.preset" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="5b1c6d1e-3f0a-4a52-9d5c-7e2f0c7a1d01" name="RM4812 float">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="label" enabled="1"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="0"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-XML
-
 case "$format" in
     VST3)
         mkdir -p "$HOME/.vst3"
         cp -r "$bundle" "$HOME/.vst3/"
         installed="$HOME/.vst3/$(basename "$bundle")"
-        # The DAW takes a scan as stale unless it is newer than the bundle.
-        sleep 1
+        # The DAW takes its scan of a bundle as stale unless the scan is newer
+        # than every file of the bundle, and the scanner stamps its cache with
+        # whole seconds: date the copy back, rather than hope for a second to pass.
+        find "$installed" -exec touch -h -d '2000-01-01 00:00:00' {} +
         # The DAW only loads VST3s its scanner has indexed (by absolute path).
         LD_LIBRARY_PATH="$daw_lib" "$daw_lib/ardour-vst3-scanner" -q -f "$installed"
         # A fresh configuration lists a scanned VST3 only from its second
-        # start on (the first start records it in the DAW's scan log).
-        timeout 60 "$daw_lua" "$here/session.lua" list "$work/unused" "$format" "$plugin_id" "" >"$work/list.log" 2>&1 || true
+        # start on (the first start records it in the DAW's scan log): start it
+        # until it does, a few times at most.
+        listed=0
+        for attempt in 1 2 3; do
+            if timeout 60 "$daw_lua" "$here/session.lua" list "$work/unused" "$format" "$plugin_id" >"$work/list-$attempt.log" 2>&1 \
+                && grep -q '^listed$' "$work/list-$attempt.log"; then
+                listed=1
+                break
+            fi
+        done
+        if [ "$listed" != 1 ]; then
+            cat "$work/list-$attempt.log"
+            echo "FAIL: the DAW does not list the scanned VST3 after $attempt starts"
+            exit 1
+        fi
         ;;
     LV2)
         mkdir -p "$HOME/.lv2"
@@ -95,40 +99,42 @@ case "$format" in
 esac
 
 session="$work/session"
-renders="$work/renders"
-mkdir -p "$renders"
 
+# Runs one step in its own DAW process, which must end cleanly: a crash at exit
+# is a fault too (a plug-in's teardown runs there).
 run_daw() {
-    local mode="$1" output="$2" log="$work/$1.log"
-    if ! timeout 120 "$daw_lua" "$here/session.lua" "$mode" "$session" "$format" "$plugin_id" "$output" >"$log" 2>&1; then
+    local mode="$1" log="$work/$1.log" status=0
+    timeout 120 "$daw_lua" "$here/session.lua" "$mode" "$session" "$format" "$plugin_id" >"$log" 2>&1 || status=$?
+    if [ "$status" != 0 ]; then
         cat "$log"
-        echo "FAIL: the DAW's $mode step failed"
+        echo "FAIL: the DAW's $mode step ended with status $status (124: timed out, above 128: killed by signal status-128)"
         exit 1
     fi
-    if grep -q '^FAIL' "$log"; then
+    if grep -q '^FAIL' "$log" || ! grep -q '^done$' "$log"; then
         cat "$log"
+        echo "FAIL: the DAW's $mode step did not finish"
         exit 1
     fi
     grep '^control ' "$log" | sed "s/^/$mode: /"
 }
 
-mkdir -p "$renders/first" "$renders/second"
-run_daw create "$renders/first/render.wav"
-run_daw reopen "$renders/second/render.wav"
-
-find_render() {
-    local found
-    found="$(find "$renders/$1" -name "*.wav" | head -n 1)"
-    if [ -z "$found" ]; then
-        echo "FAIL: the DAW wrote no render named $1"
-        ls -R "$renders" "$session/export" 2>/dev/null || true
+# The path that a step printed as "<key> <path>".
+printed_path() {
+    local path
+    path="$(sed -n "s/^$2 //p" "$work/$1.log" | head -n 1)"
+    if [ -z "$path" ] || [ ! -s "$path" ]; then
+        echo "FAIL: the DAW's $1 step wrote no $2 file (${path:-none printed})" >&2
         exit 1
     fi
-    echo "$found"
+    echo "$path"
 }
-first="$(find_render first)"
-second="$(find_render second)"
-dry="$(find "$session/interchange" -name '*.wav' | sort | head -n 1)"
+
+run_daw create
+run_daw reopen
+
+first="$(printed_path create render)"
+dry="$(printed_path create dry)"
+second="$(printed_path reopen render)"
 
 # Peak of the difference of two files (channel 1), and RMS of one.
 peak_of_difference() {
@@ -157,22 +163,21 @@ check "the reopened session renders what the first one did" "$same < 1e-4"
 check "the plug-in changes the sound" "$change > 0.05"
 check "the render is not silent" "$wet_rms > 0.01"
 
-# A new instance's controls read the plug-in's defaults.
-defaults="onBypass 1 compressorType 0 linkOn 0 compressor 0.2 release 0.5 level 0.5"
-set -- $defaults
-while [ $# -gt 0 ]; do
-    got="$(awk -v n="$1" '$1 == "start" && $2 == n { v = $3 } END { print v }' "$work/create.log")"
-    check "at start, $1 reads $2 (got $got)" "\"$got\" != \"\" && ($got - $2) < 1e-3 && ($2 - $got) < 1e-3"
-    shift 2
-done
+# Each named control, as the DAW printed it under the given prefix, reads the
+# expected value.
+check_controls() {
+    local log="$1" prefix="$2" when="$3"
+    shift 3
+    while [ $# -gt 0 ]; do
+        got="$(awk -v p="$prefix" -v n="$1" '$1 == p && $2 == n { v = $3 } END { print v }' "$log")"
+        check "$when, $1 reads $2 (got $got)" "\"$got\" != \"\" && ($got - $2) < 1e-3 && ($2 - $got) < 1e-3"
+        shift 2
+    done
+}
 
-# The controls after reopening read what the first process set.
-expected="onBypass 1 compressorType 1 linkOn 1 compressor 0.7 release 0.3 level 0.6"
-set -- $expected
-while [ $# -gt 0 ]; do
-    got="$(awk -v n="$1" '$1 == "control" && $2 == n { v = $3 } END { print v }' "$work/reopen.log")"
-    check "after reopening, $1 reads $2 (got $got)" "($got - $2) < 1e-3 && ($2 - $got) < 1e-3"
-    shift 2
-done
+# A new instance's controls read the plug-in's defaults; after reopening, the
+# controls read what the first process set.
+check_controls "$work/create.log" start "at start" onBypass 1 compressorType 0 linkOn 0 compressor 0.2 release 0.5 level 0.5
+check_controls "$work/reopen.log" control "after reopening" onBypass 1 compressorType 1 linkOn 1 compressor 0.7 release 0.3 level 0.6
 
 exit "$status"

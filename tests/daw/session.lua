@@ -1,15 +1,17 @@
 -- Drives the DAW's headless interpreter for the DAW round-trip test.
---   create <folder> <format> <uri-or-name> <render.wav>
+--   create <folder> <format> <uri-or-name>
 --     records a test signal, inserts the plug-in, sets its parameters,
---     renders the session and saves it.
---   list <folder> <format> <id> <unused>
---     starts the engine and lists the plug-ins (lets a fresh setup index them).
---   reopen <folder> <format> <uri-or-name> <render.wav>
+--     renders the track and saves the session.
+--   list <folder> <format> <uri-or-name>
+--     starts the engine and lists the plug-ins (lets a fresh setup index them);
+--     fails unless the plug-in is among them.
+--   reopen <folder> <format> <uri-or-name>
 --     loads the saved session, prints the plug-in's controls and renders again.
 -- One render per process: the DAW can crash when one process renders twice.
--- Control values are printed as "control <name> <value>" for the driver to check.
+-- Control values are printed as "control <name> <value>", file paths as
+-- "render <path>" and "dry <path>", for the driver to check.
 
-local mode, folder, format, pluginId, render = arg[1], arg[2], arg[3], arg[4], arg[5]
+local mode, folder, format, pluginId = arg[1], arg[2], arg[3], arg[4]
 local name = "roundtrip"
 local rate = 48000
 local signalSeconds = 3
@@ -41,34 +43,47 @@ local function wait (seconds)
     ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
 end
 
--- name -> function (value) / function () -> value, over the plug-in's host controls.
--- The VST3 shows the parameters as plug-in parameters, the LV2 as control ports
--- (automation controls named after the port).
+local function isListed ()
+    for info in ARDOUR.LuaAPI.list_plugins():iter() do
+        if info.type == ARDOUR.PluginType[format] and (info.name == pluginId or info.unique_id == pluginId) then
+            return true
+        end
+    end
+    return false
+end
+
+-- name -> { set = function (value), get = function () -> value, kind }, over the
+-- host controls that a user of the DAW's generic controls and automation lanes
+-- sees: the plug-in's control input ports (the VST3's parameters, an LV2's
+-- lv2:ControlPort inputs), found by their labels. Where an LV2 has no port for a
+-- parameter, its patch property of the same name stands in, so that the sound
+-- checks still run with the settings applied.
 local function controlsOf (proc)
     local controls = {}
+    local automatable = proc:to_automatable()
+    local plugin = proc:to_insert():plugin (0)
 
-    if format == "VST3" then
-        local plugin = proc:to_insert():plugin (0)
-        for i = 0, plugin:parameter_count() - 1 do
-            if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
-                local index = i
-                controls[plugin:parameter_label (i)] = {
-                    set = function (v) ARDOUR.LuaAPI.set_processor_param (proc, index, v) end,
-                    get = function () return ARDOUR.LuaAPI.get_processor_param (proc, index, true) end,
-                }
-            end
+    local function add (name, control, kind)
+        if controls[name] then return end
+        controls[name] = {
+            set = function (v) control:set_value (v, PBD.GroupControlDisposition.NoGroup) end,
+            get = function () return control:get_value() end,
+            kind = kind,
+        }
+    end
+
+    for i = 0, plugin:parameter_count() - 1 do
+        if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
+            local control = automatable:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, i), false)
+            if not control:isnil() then add (plugin:parameter_label (i), control, "port") end
         end
-    else
-        local automatable = proc:to_automatable()
+    end
+
+    if format == "LV2" then
         for p in automatable:all_automatable_params():iter() do
             local control = automatable:automation_control (p, false)
-            local short = control:name():match ("([%w_]+)$")
-            if short then
-                controls[short] = {
-                    set = function (v) control:set_value (v, PBD.GroupControlDisposition.NoGroup) end,
-                    get = function () return control:get_value() end,
-                }
-            end
+            local short = control:name():match (":([%w_]+)$")
+            if short then add (short, control, "property") end
         end
     end
 
@@ -80,21 +95,30 @@ end
 
 local function printControls (controls, prefix)
     for _, s in ipairs (settings) do
-        print (string.format ("%s %s %.6f", prefix or "control", s[1], controls[s[1]].get()))
+        print (string.format ("%s %s %.6f %s", prefix or "control", s[1], controls[s[1]].get(), controls[s[1]].kind))
     end
 end
 
-local function renderSession (track)
+-- Renders the track through its processors (the plug-in included) into new
+-- files in the session, and prints the left channel's path as "render <path>".
+-- A bounce rather than the DAW's export: the export corrupts the DAW's heap in
+-- about one process in five, with no plug-in loaded at all, and the process then
+-- crashes at its end or even while saving.
+local function renderTrack (track, label)
     local length = 0
     for region in track:playlist():region_list():iter() do
         length = math.max (length, region:position():samples() + region:length():samples())
     end
-    local export = Session:simple_export()
-    export:set_folder (render:match ("^(.*)/[^/]*$"))
-    export:set_name (render:match ("([^/]*)%.wav$"))
-    export:set_range (0, length)
-    if not export:set_preset ("5b1c6d1e-3f0a-4a52-9d5c-7e2f0c7a1d01") then fail ("no render preset") end
-    if not export:run_export() then fail ("the render failed") end
+    local region = track:bounce_range (0, length, ARDOUR.InterThreadInfo(), track:main_outs(), false, label)
+    if region:isnil() then fail ("the render failed") end
+    print ("render " .. region:source (0):to_filesource():path())
+end
+
+-- The recording, as "dry <path>" (left channel), to compare the render with.
+local function printDrySignal (track)
+    for region in track:playlist():region_list():iter() do
+        print ("dry " .. region:source (0):to_filesource():path())
+    end
 end
 
 if mode == "create" then
@@ -120,28 +144,21 @@ if mode == "create" then
     track:monitoring_control():set_value (ARDOUR.MonitorChoice.MonitorDisk, PBD.GroupControlDisposition.NoGroup)
 
     -- Listing the plug-ins also makes the DAW read its VST3 scan cache.
-    local listed = false
-    for info in ARDOUR.LuaAPI.list_plugins():iter() do
-        if info.type == ARDOUR.PluginType[format] and (info.name == pluginId or info.unique_id == pluginId) then
-            listed = true
-        end
-    end
-    if not listed then fail ("the DAW does not list the " .. format .. " plug-in " .. pluginId) end
+    if not isListed() then fail ("the DAW does not list the " .. format .. " plug-in " .. pluginId) end
     local proc = ARDOUR.LuaAPI.new_plugin (Session, pluginId, ARDOUR.PluginType[format], "")
     if proc:isnil() then fail ("the DAW does not find the " .. format .. " plug-in " .. pluginId) end
     track:add_processor_by_index (proc, 0, nil, true)
 
     local controls = controlsOf (proc)
-    -- What a new instance's controls show before anything is set.
+    -- What the host shows before anything is set: the plug-in's defaults.
     printControls (controls, "start")
     for _, s in ipairs (settings) do controls[s[1]].set (s[2]) end
     -- The plug-in takes a type change after a short debounce.
     wait (0.5)
     printControls (controls)
 
-    Session:goto_start (false)
-    wait (0.2)
-    renderSession (track)
+    printDrySignal (track)
+    renderTrack (track, "rendered-first")
     Session:save_state ("", false, false, false, false, false)
     print ("done")
 elseif mode == "reopen" then
@@ -154,11 +171,12 @@ elseif mode == "reopen" then
     if proc:isnil() then fail ("the reopened session has lost the plug-in") end
 
     printControls (controlsOf (proc))
-    renderSession (track)
+    renderTrack (track, "rendered-reopened")
     print ("done")
 elseif mode == "list" then
     startEngine ("Silence")
-    for info in ARDOUR.LuaAPI.list_plugins():iter() do print ("plug-in", info.type, info.name) end
+    if not isListed() then fail ("the DAW does not list the " .. format .. " plug-in " .. pluginId .. " yet") end
+    print ("listed")
 else
     fail ("unknown mode " .. tostring (mode))
 end
