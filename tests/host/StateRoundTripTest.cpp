@@ -309,6 +309,76 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
         expectUnchanged ("oversized XML length field", lying);
     }
 
+    // The wrapper's own private data (its bypass state, a small value tree
+    // between our XML and the trailer) damaged while the lengths around it
+    // stay right: counts that would make the value-tree reader loop for
+    // minutes, ask for gigabytes or recurse until the stack runs out.
+    {
+        juce::int64 privateLength = 0;
+        std::memcpy (&privateLength, static_cast<const char*> (component.getData()) + trailerLengthAt, 8);
+        privateLength = juce::ByteOrder::swapIfBigEndian (privateLength);
+        ASSERT_GT (privateLength, 0);
+        const int privateStart = trailerLengthAt - (int) privateLength;
+
+        auto withPrivateData = [&] (const juce::MemoryBlock& privateData)
+        {
+            juce::MemoryOutputStream out;
+            out.write (component.getData(), (size_t) privateStart);
+            out.write (privateData.getData(), privateData.getSize());
+            out.writeInt64 ((juce::int64) privateData.getSize());
+            out.write (static_cast<const char*> (component.getData()) + size - 15, 15);
+            auto damaged = out.getMemoryBlock();
+            // The bank's byte size and its chunk length cover the trailer too.
+            const auto growth = (juce::int64) damaged.getSize() - size;
+            for (int offset : { 20, bankLengthAt })
+            {
+                auto* field = static_cast<char*> (damaged.getData()) + offset;
+                const auto length = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) ((juce::int64) juce::ByteOrder::bigEndianInt (field) + growth));
+                std::memcpy (field, &length, 4);
+            }
+            return damaged;
+        };
+
+        auto tree = [] (auto&& writeBody)
+        {
+            juce::MemoryOutputStream out;
+            out.writeString ("JUCEPrivateData");
+            writeBody (out);
+            return out.getMemoryBlock();
+        };
+
+        // The same state with its private data rewritten as it stands loads:
+        // the lengths above are the ones the wrapper expects.
+        const auto rebuilt = withPrivateData (juce::MemoryBlock (static_cast<const char*> (component.getData()) + privateStart, (size_t) privateLength));
+        ASSERT_TRUE (rebuilt == component) << "the private data is not where the wrapper keeps it";
+
+        expectUnchanged ("private data: two billion properties", withPrivateData (tree ([] (auto& out) { out.writeCompressedInt (0x7fffffff); })));
+        expectUnchanged ("private data: two billion children", withPrivateData (tree ([] (auto& out)
+        {
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (0x7fffffff);
+        })));
+        expectUnchanged ("private data: children nested 200000 deep", withPrivateData (tree ([] (auto& out)
+        {
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (1);
+            for (int i = 0; i < 200000; ++i)
+            {
+                out.writeString ("a");
+                out.writeCompressedInt (0);
+                out.writeCompressedInt (1);
+            }
+        })));
+        expectUnchanged ("private data: an array of two billion values", withPrivateData (tree ([] (auto& out)
+        {
+            out.writeCompressedInt (1);
+            out.writeString ("Bypass");
+            out.writeCompressedInt (6);
+            out.writeByte (7);
+            out.writeCompressedInt (0x7fffffff);
+        })));
+    }
+
     // Random bytes after valid headers whose lengths match them.
     juce::Random noise (7);
     for (int length : { 1, 8, 64, xmlLength, size })
