@@ -46,14 +46,10 @@ std::vector<OversizedCase> oversizedCases()
     compressor works (a lightly compressed signal would hide little faults). */
 std::unique_ptr<juce::AudioPluginInstance> prepared (const OversizedCase& c)
 {
-    juce::String error;
-    auto plugin = c.load (c.rate, c.preparedSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
+    auto plugin = HostFixture::loadPrepared (c.load, c.rate, c.preparedSize);
 
     if (plugin != nullptr)
     {
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (c.rate, c.preparedSize);
         HostFixture::findParameter (*plugin, "compressor")->setValueNotifyingHost (0.9f);
         HostFixture::findParameter (*plugin, "level")->setValueNotifyingHost (0.8f);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -94,6 +95,23 @@ inline const Format formats[] = {
     { "VST3", loadVst3 },
     { "LV2", loadLv2 },
 };
+
+/** An instance prepared to play the way a host prepares it (all buses on);
+    a load failure is reported as a test failure and gives nullptr. */
+inline std::unique_ptr<juce::AudioPluginInstance> loadPrepared (Loader load, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto plugin = load (sampleRate, blockSize, error);
+    EXPECT_NE (plugin, nullptr) << error;
+
+    if (plugin != nullptr)
+    {
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    return plugin;
+}
 
 inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {

@@ -18,15 +18,7 @@ const char* const names[] = { "onBypass", "compressorType", "linkOn", "compresso
 
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
 {
-    juce::String error;
-    auto plugin = HostFixture::loadLv2 (sampleRate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    if (plugin != nullptr)
-    {
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (sampleRate, blockSize);
-    }
-    return plugin;
+    return HostFixture::loadPrepared (HostFixture::loadLv2, sampleRate, blockSize);
 }
 
 juce::String saveText (juce::AudioPluginInstance& plugin)

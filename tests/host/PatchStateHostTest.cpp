@@ -15,15 +15,7 @@ constexpr int blockSize = 256;
 
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
 {
-    juce::String error;
-    auto plugin = HostFixture::loadVst3 (sampleRate, blockSize, error);
-    EXPECT_NE (plugin, nullptr) << error;
-    if (plugin != nullptr)
-    {
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (sampleRate, blockSize);
-    }
-    return plugin;
+    return HostFixture::loadPrepared (HostFixture::loadVst3, sampleRate, blockSize);
 }
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)

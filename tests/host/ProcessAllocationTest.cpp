@@ -6,6 +6,7 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -93,18 +94,20 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& plugin)
     return visitor.component;
 }
 
-/** Blocks of the given size with parameter and program changes between them,
-    processed on a thread of their own (as a host's audio thread would, so that
-    the wrapper defers its message-thread work as it does in a host). Returns
-    the allocations counted inside the process calls; the changes themselves
-    are made outside the counted stretch, as a host's other threads would. */
-long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks, juce::Random& rng)
+/** Blocks of the given sizes, in order, with parameter and program changes
+    between them, processed on a thread of their own (as a host's audio thread
+    would, so that the wrapper defers its message-thread work as it does in a
+    host). Returns the allocations counted inside the process calls; the
+    changes themselves are made outside the counted stretch, as a host's other
+    threads would. */
+long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, const std::vector<int>& blockSizes, juce::Random& rng)
 {
     long allocations = 0;
 
     std::thread audioThread ([&]
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        const int largest = *std::max_element (blockSizes.begin(), blockSizes.end());
+        juce::AudioBuffer<float> storage (2, largest);
         juce::MidiBuffer midi;
         const auto& parameters = plugin.getParameters();
 
@@ -113,9 +116,10 @@ long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, int blockSiz
         // in each thread: once per audio thread, not per block.
         parameters[0]->setValue (parameters[0]->getValue());
         parameters[1]->setValue (1.0f - parameters[1]->getValue());
-        plugin.processBlock (buffer, midi);
+        juce::AudioBuffer<float> first (storage.getArrayOfWritePointers(), 2, blockSizes.front());
+        plugin.processBlock (first, midi);
 
-        for (int block = 0; block < numBlocks; ++block)
+        for (size_t block = 0; block < blockSizes.size(); ++block)
         {
             if (block % 3 == 1)
                 parameters[rng.nextInt (parameters.size())]->setValue (rng.nextFloat());
@@ -123,8 +127,10 @@ long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, int blockSiz
             if (block % 7 == 4)
                 plugin.setCurrentProgram (rng.nextInt (plugin.getNumPrograms()));
 
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, blockSizes[block]);
+
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
 
             AllocationCounter counter;
@@ -164,11 +170,8 @@ TEST (Vst3Process, AllocatesNothingAtAnyRateOrBlockSize)
 
     for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
     {
-        juce::String error;
-        auto plugin = HostFixture::loadVst3 (rate, preparedBlockSize, error);
-        ASSERT_NE (plugin, nullptr) << error;
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (rate, preparedBlockSize);
+        auto plugin = HostFixture::loadPrepared (HostFixture::loadVst3, rate, preparedBlockSize);
+        ASSERT_NE (plugin, nullptr);
 
         // Hosts also send blocks longer than they prepared for: those must
         // not allocate either.
@@ -177,7 +180,7 @@ TEST (Vst3Process, AllocatesNothingAtAnyRateOrBlockSize)
         {
             SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blockSize));
             const int numBlocks = juce::jlimit (24, 400, (int) (0.25 * rate) / blockSize);
-            EXPECT_EQ (allocationsWhileProcessing (*plugin, blockSize, numBlocks, rng), 0);
+            EXPECT_EQ (allocationsWhileProcessing (*plugin, std::vector<int> ((size_t) numBlocks, blockSize), rng), 0);
         }
 
         plugin->releaseResources();
@@ -190,47 +193,19 @@ TEST (Lv2Process, AllocatesNothingWhenBlockSizesVaryWithinThePreparedSize)
     // size from one call to the next: growing back up to the prepared size
     // must reuse the storage prepared for it.
     constexpr int preparedBlockSize = 512;
-    const int blockSizes[] = { 512, 1, 64, 2, 512, 31, 256, 511, 512, 100, 512 };
+    const int cycle[] = { 512, 1, 64, 2, 512, 31, 256, 511, 512, 100, 512 };
+    std::vector<int> blockSizes;
+    for (int round = 0; round < 4; ++round)
+        blockSizes.insert (blockSizes.end(), std::begin (cycle), std::end (cycle));
+
+    juce::Random rng (1248);
 
     for (double rate : { 22050.0, 48000.0, 192000.0 })
     {
         SCOPED_TRACE (std::to_string ((int) rate) + " Hz");
-        juce::String error;
-        auto plugin = HostFixture::loadLv2 (rate, preparedBlockSize, error);
-        ASSERT_NE (plugin, nullptr) << error;
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (rate, preparedBlockSize);
-
-        long allocations = 0;
-
-        std::thread audioThread ([&]
-        {
-            juce::AudioBuffer<float> buffer (2, preparedBlockSize);
-            juce::MidiBuffer midi;
-            juce::Random rng (1248);
-
-            // The thread's first block sets up its thread-local storage.
-            plugin->processBlock (buffer, midi);
-
-            for (int round = 0; round < 4; ++round)
-            {
-                for (int blockSize : blockSizes)
-                {
-                    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, blockSize);
-
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < blockSize; ++i)
-                            block.setSample (ch, i, rng.nextFloat() * 1.6f - 0.8f);
-
-                    AllocationCounter counter;
-                    plugin->processBlock (block, midi);
-                    allocations += counter.getCount();
-                }
-            }
-        });
-
-        audioThread.join();
-        EXPECT_EQ (allocations, 0);
+        auto plugin = HostFixture::loadPrepared (HostFixture::loadLv2, rate, preparedBlockSize);
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (allocationsWhileProcessing (*plugin, blockSizes, rng), 0);
         plugin->releaseResources();
     }
 }

@@ -37,15 +37,7 @@ class SwitchesInHost : public ::testing::TestWithParam<HostFixture::Format>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
     {
-        juce::String error;
-        auto plugin = GetParam().load (sampleRate, blockSize, error);
-        EXPECT_NE (plugin, nullptr) << error;
-        if (plugin != nullptr)
-        {
-            plugin->enableAllBuses();
-            plugin->prepareToPlay (sampleRate, blockSize);
-        }
-        return plugin;
+        return HostFixture::loadPrepared (GetParam().load, sampleRate, blockSize);
     }
 
     bool isLv2() const { return juce::String (GetParam().name) == "LV2"; }
