@@ -34,7 +34,9 @@ namespace Upper = LumidorRM4812UpperPanelBinImg;
 // The window's layout, in creation order: a later child lies above an earlier
 // one. Four buttons are larger than their frames and draw them stretched
 // (file, previous, next, copy); the hot spots draw nothing and only catch
-// clicks over labels printed on the background.
+// clicks over labels printed on the background. The about hot spot reaches
+// into the bottom of the type switch, so it lies below the switch: a click on
+// the switch's lowest part (OPTO) moves the switch.
 enum ChildIndex
 {
     fileButtonRow,
@@ -45,11 +47,11 @@ enum ChildIndex
     abCopyButtonRow,
     bypassButtonRow,
     linkOnButtonRow,
+    aboutShowButtonRow,
     typeKnobRow,
     compKnobRow,
     releaseKnobRow,
     levelKnobRow,
-    aboutShowButtonRow,
     aboutContainerRow,
     type1ShortcutButtonRow,
     type2ShortcutButtonRow,
@@ -69,11 +71,11 @@ const ChildLayout childLayout[numChildren] = {
     {"abCopyButton_", 162, 30, 75, 26, Upper::atob_png, Upper::atob_pngSize, 2},
     {"bypassButton_", 222, 354, 90, 99, Main::bypass_png, Main::bypass_pngSize, 4},
     {"linkOnButton_", 263, 62, 54, 22, Upper::link_png, Upper::link_pngSize, 2},
+    {"aboutShowButton_", 15, 379, 109, 58, nullptr, 0, 0},
     {"typeKnob_", 18, 297, 64, 90, Main::type_png, Main::type_pngSize, 3},
     {"compKnob_", 35, 136, 64, 65, Main::comp_png, Main::comp_pngSize, 101},
     {"releaseKnob_", 131, 156, 64, 65, Main::release_png, Main::release_pngSize, 101},
     {"levelKnob_", 226, 177, 64, 65, Main::level_png, Main::level_pngSize, 101},
-    {"aboutShowButton_", 15, 379, 109, 58, nullptr, 0, 0},
     {"aboutContainer_", 0, 0, 325, 454, nullptr, 0, 0},
     {"type1ShortcutButton_", 88, 304, 39, 10, nullptr, 0, 0},
     {"type2ShortcutButton_", 88, 323, 18, 10, nullptr, 0, 0},
@@ -177,6 +179,9 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
     linkOnButton_->setToggleState (processor.getParameter (2) > 0.0f, juce::dontSendNotification);
     linkOnButton_->addListener (this);
 
+    aboutShowButton_ = addImageChild<Talvor2StateKickButton> (*this, aboutShowButtonRow);
+    aboutShowButton_->addListener (this);
+
     {
         const auto& row = childLayout[typeKnobRow];
         typeKnob_ = std::make_unique<TalvorVerticalSwitch2> (row.name);
@@ -198,9 +203,6 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
 
     levelKnob_ = addKnob (*this, levelKnobRow, processor.getParameter (5), LumidorRM4812AudioProcessor::parameterDefaults[5]);
     levelKnob_->addListener (this);
-
-    aboutShowButton_ = addImageChild<Talvor2StateKickButton> (*this, aboutShowButtonRow);
-    aboutShowButton_->addListener (this);
 
     aboutContainer_ = std::make_unique<TalvorSplashScreen> (childLayout[aboutContainerRow].name);
     addChildComponent (*aboutContainer_);
@@ -347,7 +349,14 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
                             [safeThis = juce::Component::SafePointer<LumidorRM4812AudioProcessorEditor> (this)] (int result)
                             {
                                 if (auto* editor = safeThis.getComponent())
+                                {
                                     editor->fileMenuResult (result);
+
+                                    // Without a compositor the menu's picture can stay on
+                                    // screen when the chosen entry shows nothing new.
+                                    if (auto* window = editor->getTopLevelComponent())
+                                        window->repaint();
+                                }
                             });
     }
     else if (button == presetDecButton_.get() || button == presetIncButton_.get())
@@ -357,8 +366,7 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
         else
             presetMenu_->nextResult();
 
-        setActivePresetPath (presetMenu_->getSelectedFilePath());
-        loadActivePreset();
+        loadPreset (presetMenu_->getSelectedFilePath());
     }
     else if (button == abButton_.get())
     {
@@ -436,8 +444,7 @@ void LumidorRM4812AudioProcessorEditor::labelTextChanged (juce::Label* label)
     if (label != presetMenu_.get())
         return;
 
-    setActivePresetPath (presetMenu_->getSelectedFilePath());
-    loadActivePreset();
+    loadPreset (presetMenu_->getSelectedFilePath());
 }
 
 //==============================================================================
@@ -524,15 +531,32 @@ LumidorRM4812AudioProcessor& LumidorRM4812AudioProcessorEditor::getProcessor() c
     return static_cast<LumidorRM4812AudioProcessor&> (processor);
 }
 
-void LumidorRM4812AudioProcessorEditor::loadActivePreset()
+void LumidorRM4812AudioProcessorEditor::loadPreset (const juce::String& path)
 {
     auto& processor = getProcessor();
-    const auto path = getActivePresetPath();
+    const auto previousPath = getActivePresetPath();
+    setActivePresetPath (path);
 
-    if (presetMenu_->readPreset (&processor, path) == PatchXml::newerPresetLoaded)
+    const int result = presetMenu_->readPreset (&processor, path);
+
+    if (result == PatchXml::newerPresetLoaded)
     {
+        // The address goes on a line of its own, so it is never broken.
         alert_->setTitle ("\"" + path + "\"\nwas made using a newer version of " + processor.getName()
-                          + ".\nTo use this preset correctly, please install the newest version from: " + downloadAddress);
+                          + ".\nTo use this preset correctly, please install the newest version from:\n" + downloadAddress);
+        alert_->show (1, alertIcon);
+    }
+    else if ((result == PatchXml::notAPreset || result == PatchXml::otherProduct)
+             && presetMenu_->getPresetFile (path).existsAsFile())
+    {
+        // Nothing was loaded: the previous preset stays active, and the label,
+        // refreshed from the active path below, shows it again. A path whose
+        // file is missing is still taken silently, as a host project may name
+        // a preset this machine does not have.
+        setActivePresetPath (previousPath);
+        alert_->setTitle ("\"" + path + "\"\ncould not be loaded: "
+                          + (result == PatchXml::otherProduct ? "it is not a preset of " + processor.getName() + "."
+                                                              : juce::String ("the file is damaged or is not a preset file.")));
         alert_->show (1, alertIcon);
     }
 

@@ -69,7 +69,9 @@ public:
 
 private:
     LumidorRM4812AudioProcessor& getProcessor() const noexcept;
-    void loadActivePreset();
+    /** Makes path the active preset path and loads its file. A file that
+        cannot be read is reported, and the previous path stays active. */
+    void loadPreset (const juce::String& path);
     void showCopyImageForChannel (bool channelB);
 
     juce::String getActivePresetPath() const;

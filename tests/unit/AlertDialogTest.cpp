@@ -299,3 +299,31 @@ TEST (TalvorAlertComponent, AHiddenParentIsNotMadeModal)
     EXPECT_EQ (numModal(), 0);
     EXPECT_FALSE (s.controlBlocked());
 }
+
+// Lines break between words only; a word wider than the message (a web
+// address) keeps a line of its own, whole.
+TEST (TalvorAlertComponent, MessageLinesBreakBetweenWordsOnly)
+{
+    const juce::Font font (15.0f);
+    const auto width = font.getStringWidthFloat ("aaaa bbbb cccc");
+
+    struct Case
+    {
+        const char* text;
+        juce::StringArray lines;
+    };
+
+    const Case cases[] = {
+        {"aaaa bbbb cccc", {"aaaa bbbb cccc"}},
+        {"aaaa bbbb cccc dddd", {"aaaa bbbb cccc", "dddd"}},
+        {"aaaa\n\nbbbb", {"aaaa", "", "bbbb"}},
+        {"from: https://www.example.com/downloads/product", {"from:", "https://www.example.com/downloads/product"}},
+        {"https://www.example.com/downloads/product now", {"https://www.example.com/downloads/product", "now"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (TalvorAlertComponent::breakIntoLines (c.text, font, width), c.lines);
+    }
+}

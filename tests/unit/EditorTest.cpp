@@ -27,6 +27,13 @@ juce::String titleOf (juce::Component& alert)
     return child<juce::Label> (alert, "titleText_").getText();
 }
 
+juce::File presetFolderFile (const juce::String& relativePath)
+{
+    const auto folder = LumidorRM4812AudioProcessor::getUserPresetFolder();
+    folder.createDirectory();
+    return folder.getChildFile (relativePath);
+}
+
 int visibleButtonsOf (juce::Component& alert)
 {
     return (child<juce::Button> (alert, "OK").isVisible() ? 1 : 0) + (child<juce::Button> (alert, "CANCEL").isVisible() ? 1 : 0);
@@ -87,11 +94,12 @@ TEST_F (EditorFixture, ChildrenSitInTheirPlacesInCreationOrder)
         {"abCopyButton_", {162, 30, 75, 26}, true},
         {"bypassButton_", {222, 354, 90, 99}, true},
         {"linkOnButton_", {263, 62, 54, 22}, true},
+        // Below the type switch, which its lower edge overlaps.
+        {"aboutShowButton_", {15, 379, 109, 58}, true},
         {"typeKnob_", {18, 297, 64, 90}, true},
         {"compKnob_", {35, 136, 64, 65}, true},
         {"releaseKnob_", {131, 156, 64, 65}, true},
         {"levelKnob_", {226, 177, 64, 65}, true},
-        {"aboutShowButton_", {15, 379, 109, 58}, true},
         {"aboutContainer_", {0, 0, 325, 454}, false},
         {"type1ShortcutButton_", {88, 304, 39, 10}, true},
         {"type2ShortcutButton_", {88, 323, 18, 10}, true},
@@ -458,8 +466,14 @@ TEST_F (EditorFixture, APresetFromANewerVersionLoadsAndSaysSo)
     EXPECT_TRUE (showsIcon (alert, 1));
     EXPECT_EQ (visibleButtonsOf (alert), 1);
     EXPECT_EQ (titleOf (alert), juce::String ("\"Future.trmp\"\nwas made using a newer version of Lumidor RM4812.\n"
-                                              "To use this preset correctly, please install the newest version from: ")
+                                              "To use this preset correctly, please install the newest version from:\n")
                                     + LumidorRM4812AudioProcessorEditor::downloadAddress);
+
+    // As drawn: the address whole on a line of its own.
+    auto& message = child<juce::Label> (alert, "titleText_");
+    const auto width = message.getBorderSize().subtractedFrom (message.getLocalBounds()).getWidth();
+    const auto lines = TalvorAlertComponent::breakIntoLines (message.getText(), message.getFont(), (float) width);
+    EXPECT_EQ (lines[lines.size() - 1], LumidorRM4812AudioProcessorEditor::downloadAddress);
     EXPECT_TRUE (juce::String (LumidorRM4812AudioProcessorEditor::downloadAddress).startsWith ("https://www.talvor-audio.example/"));
     closeModals();
 
@@ -468,6 +482,74 @@ TEST_F (EditorFixture, APresetFromANewerVersionLoadsAndSaysSo)
     editor.labelTextChanged (&menu);
     EXPECT_EQ (processor.getParameter (3), 0.2f);
     EXPECT_FALSE (alert.isVisible());
+}
+
+// A file that cannot be read loads nothing: the user is told why, and the
+// previous preset stays active and shown. A missing file stays silent.
+TEST_F (EditorFixture, APresetThatCannotBeReadIsReportedAndThePreviousStaysActive)
+{
+    processor.setParameter (3, 0.3f);
+    writePresetFile ("Today.trmp", processor);
+    presetFolderFile ("Broken.trmp").replaceWithText ("not a preset at all");
+    {
+        auto other = processor.writePreset (true);
+        other->getChildByName (PatchXml::propertiesTag)->setAttribute ("deviceProductID", "com.example.other");
+        other->writeTo (presetFolderFile ("Other.trmp"));
+    }
+
+    struct Case
+    {
+        const char* path;
+        const char* reason; // empty: no message
+        bool byStepping;
+    };
+
+    const Case cases[] = {
+        {"Broken.trmp", "could not be loaded: the file is damaged or is not a preset file.", false},
+        {"Other.trmp", "could not be loaded: it is not a preset of Lumidor RM4812.", false},
+        {"Other.trmp", "could not be loaded: it is not a preset of Lumidor RM4812.", true},
+    };
+
+    processor.setPresetPath (0, 0, "Today.trmp");
+    auto& editor = openEditor();
+    auto& alert = child<TalvorAlertComponent> (editor, "alert_");
+    auto& menu = child<TalvorPresetMenu> (editor, "presetMenu_");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.path) + (c.byStepping ? " stepped to" : " chosen"));
+        for (int i = 0; i < 3; ++i)
+            tick (editor);
+        ASSERT_EQ (menu.getText(), "Today");
+
+        if (c.byStepping)
+        {
+            // The list is Broken, Other, Today: one step back from Today.
+            click (editor, "presetDecButton_");
+        }
+        else
+        {
+            menu.setSelectedFilePath (c.path);
+            editor.labelTextChanged (&menu);
+        }
+
+        EXPECT_EQ (processor.getParameter (3), 0.3f);
+        EXPECT_EQ (processor.getPresetPath (0, 0), "Today.trmp");
+        EXPECT_TRUE (alert.isVisible());
+        EXPECT_TRUE (showsIcon (alert, 1));
+        EXPECT_EQ (visibleButtonsOf (alert), 1);
+        EXPECT_EQ (titleOf (alert), "\"" + juce::String (c.path) + "\"\n" + c.reason);
+
+        tick (editor);
+        EXPECT_EQ (menu.getText(), "Today");
+        closeModals();
+    }
+
+    // A preset path whose file is missing is taken without a message.
+    menu.setSelectedFilePath ("Gone.trmp");
+    editor.labelTextChanged (&menu);
+    EXPECT_FALSE (alert.isVisible());
+    EXPECT_EQ (processor.getPresetPath (0, 0), "Gone.trmp");
 }
 
 TEST_F (EditorFixture, FileMenuResults)

@@ -440,3 +440,22 @@ TEST (TalvorFileBrowser, DeletingTheEditorWithTheStackUpLeavesNothingBehind)
     EXPECT_FALSE (temp.folder.getChildFile ("Late").exists());
     EXPECT_EQ (numModal(), 0);
 }
+
+// The folder box shows the end of a path that is too long for it, so the
+// folder the user is in can be read.
+TEST (TalvorFileBrowser, FolderBoxShowsTheEndOfALongPath)
+{
+    const juce::Font font (15.0f);
+    const juce::String longPath ("/home/someone/Music/Audio Music Apps/Talvor/Presets/LumidorRM4812");
+    const auto width = font.getStringWidthFloat ("/Presets/LumidorRM4812") + 1.0f;
+
+    EXPECT_EQ (TalvorFileBrowser::folderTextThatFits ("/home", font, width), "/home");
+
+    const auto shown = TalvorFileBrowser::folderTextThatFits (longPath, font, width);
+    EXPECT_TRUE (shown.startsWith ("...")) << shown;
+    EXPECT_TRUE (shown.endsWith ("/LumidorRM4812")) << shown;
+    EXPECT_LE (font.getStringWidthFloat (shown), width);
+
+    // Its parent reads differently.
+    EXPECT_TRUE (TalvorFileBrowser::folderTextThatFits (longPath.upToLastOccurrenceOf ("/", false, false), font, width).endsWith ("/Presets"));
+}

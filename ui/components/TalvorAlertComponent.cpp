@@ -10,7 +10,84 @@ juce::Image decode (const char* data, int size)
 }
 
 const juce::Colour dialogTextColour (211, 211, 211);
+
+/** The message text. Lines break only between words; a word wider than the
+    label (a web address, a long preset path) keeps a line of its own and is
+    drawn narrower to fit, never split. */
+class MessageLabel : public juce::Label
+{
+public:
+    using juce::Label::Label;
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (findColour (backgroundColourId));
+
+        auto& lf = getLookAndFeel();
+        const auto font = lf.getLabelFont (*this);
+        const auto area = lf.getLabelBorderSize (*this).subtractedFrom (getLocalBounds()).toFloat();
+        const auto lines = TalvorAlertComponent::breakIntoLines (getText(), font, area.getWidth());
+        const auto lineHeight = font.getHeight();
+        const auto justification = getJustificationType();
+        const auto blockHeight = lineHeight * (float) lines.size();
+
+        auto y = area.getY();
+
+        if (justification.testFlags (juce::Justification::bottom))
+            y = area.getBottom() - blockHeight;
+        else if (!justification.testFlags (juce::Justification::top))
+            y = area.getCentreY() - blockHeight * 0.5f;
+
+        g.setColour (findColour (textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+
+        for (const auto& line : lines)
+        {
+            auto lineFont = font;
+            const auto width = font.getStringWidthFloat (line);
+
+            if (width > area.getWidth())
+                lineFont.setHorizontalScale (font.getHorizontalScale() * area.getWidth() / width * 0.99f);
+
+            g.setFont (lineFont);
+            g.drawText (line, juce::Rectangle<float> (area.getX(), y, area.getWidth(), lineHeight),
+                        justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred, false);
+            y += lineHeight;
+        }
+    }
+};
 } // namespace
+
+juce::StringArray TalvorAlertComponent::breakIntoLines (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray lines;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (text))
+    {
+        juce::String line;
+
+        for (const auto& word : juce::StringArray::fromTokens (paragraph, " ", {}))
+        {
+            if (word.isEmpty())
+                continue;
+
+            const auto candidate = line.isEmpty() ? word : line + " " + word;
+
+            if (line.isNotEmpty() && font.getStringWidthFloat (candidate) > width)
+            {
+                lines.add (line);
+                line = word;
+            }
+            else
+            {
+                line = candidate;
+            }
+        }
+
+        lines.add (line);
+    }
+
+    return lines;
+}
 
 TalvorAlertComponent::TalvorAlertComponent (const juce::String& componentName, int iconIdToUse, int okImageIdToUse, int cancelImageIdToUse)
     : juce::Component (componentName)
@@ -25,7 +102,7 @@ TalvorAlertComponent::TalvorAlertComponent (const juce::String& componentName, i
 
     needChangeParentModal (false);
 
-    titleText_ = std::make_unique<juce::Label> ("titleText_", juce::String());
+    titleText_ = std::make_unique<MessageLabel> ("titleText_", juce::String());
     addAndMakeVisible (titleText_.get());
     titleText_->setJustificationType (juce::Justification::centred);
     titleText_->setColour (juce::Label::textColourId, dialogTextColour);
@@ -161,4 +238,9 @@ juce::Image TalvorAlertComponent::loadIconImage (int id)
         default:
             return decode (icononly_asterix_png, icononly_asterix_pngSize);
     }
+}
+
+bool TalvorAlertComponent::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    return TalvorModalHandOver::liesOutsideTheEditor (*this, target);
 }

@@ -42,12 +42,22 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Input meant for the window around the editor (the standalone app's
+        title bar, its close button above all) is not held up while this is
+        up; the editor underneath stays blocked. */
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+
     /** The two-frame strip of a dialog button image id: 3 and 4 CANCEL, 5 SAVE,
         8 NEW FOLDER, 9 DOWNLOAD, 10 OVERWRITE, anything else OK. */
     static juce::Image loadButtonImage (int id);
 
     /** The decoded picture of an icon id (see the constructor). */
     static juce::Image loadIconImage (int id);
+
+    /** The message's lines in a label of that width: its own line breaks,
+        and further breaks between words only. A word wider than the label
+        gets a line of its own, whole. */
+    static juce::StringArray breakIntoLines (const juce::String& text, const juce::Font& font, float width);
 
 protected:
     juce::Image backgroundImage;

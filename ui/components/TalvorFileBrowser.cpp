@@ -3,6 +3,37 @@
 #include "LumidorDialogBoxBinImg.h"
 #include "TalvorAlertComponent.h"
 
+namespace
+{
+/** The window's look, except that the folder box's text shows the end of a
+    path that is too long for it. */
+struct FolderBoxLookAndFeel : juce::LookAndFeel_V3
+{
+    void drawLabel (juce::Graphics& g, juce::Label& label) override
+    {
+        if (label.isBeingEdited())
+        {
+            juce::LookAndFeel_V3::drawLabel (g, label);
+            return;
+        }
+
+        g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const auto font = getLabelFont (label);
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        g.setFont (font);
+        g.drawText (TalvorFileBrowser::folderTextThatFits (label.getText(), font, (float) area.getWidth()),
+                    area, label.getJustificationType(), false);
+
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+        g.drawRect (label.getLocalBounds());
+    }
+};
+} // namespace
+
 TalvorFileBrowser::TalvorFileBrowser (const juce::String& componentName,
                                       const juce::String& title,
                                       const juce::File& initialDirectoryToUse,
@@ -105,6 +136,12 @@ void TalvorFileBrowser::createBrowser (int flags, const juce::String& title)
     fileBrowser_->addListener (this);
     fileBrowser_->setColour (juce::Label::textColourId, juce::Colour (211, 211, 211));
 
+    if (folderBoxLookAndFeel == nullptr)
+        folderBoxLookAndFeel = std::make_unique<FolderBoxLookAndFeel>();
+
+    if (auto* folderBox = getFolderBox())
+        folderBox->setLookAndFeel (folderBoxLookAndFeel.get());
+
     okButton_ = std::make_unique<Talvor2StateKickButton> ("OK");
     addAndMakeVisible (okButton_.get());
     okButton_->setImage (loadButtonImage (okImageId));
@@ -157,6 +194,32 @@ void TalvorFileBrowser::show()
     setVisible (true);
     timerCallback();
     startTimer (200);
+
+    // Typing a name and pressing Return saves, as the user expects; without
+    // this the folder box would take the keys and Return would open it.
+    if (mode == 5)
+        if (auto* nameBox = getFileNameBox())
+            nameBox->grabKeyboardFocus();
+}
+
+juce::TextEditor* TalvorFileBrowser::getFileNameBox() const
+{
+    if (fileBrowser_ != nullptr)
+        for (auto* child : fileBrowser_->getChildren())
+            if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+                return box;
+
+    return nullptr;
+}
+
+juce::ComboBox* TalvorFileBrowser::getFolderBox() const
+{
+    if (fileBrowser_ != nullptr)
+        for (auto* child : fileBrowser_->getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+                return box;
+
+    return nullptr;
 }
 
 void TalvorFileBrowser::hide()
@@ -216,8 +279,13 @@ void TalvorFileBrowser::fileClicked (const juce::File&, const juce::MouseEvent&)
 
 void TalvorFileBrowser::fileDoubleClicked (const juce::File&)
 {
-    if (okButton_ != nullptr)
-        okButton_->triggerClick();
+    if (okButton_ == nullptr)
+        return;
+
+    // Return in the name box arrives here too, possibly before the button
+    // timer has seen the typed name: judge OK on what is there now.
+    timerCallback();
+    okButton_->triggerClick();
 }
 
 void TalvorFileBrowser::browserRootChanged (const juce::File&) {}
@@ -259,6 +327,26 @@ juce::Image TalvorFileBrowser::loadButtonImage (int id)
     return TalvorAlertComponent::loadButtonImage (id);
 }
 
+juce::String TalvorFileBrowser::folderTextThatFits (const juce::String& path, const juce::Font& font, float width)
+{
+    if (font.getStringWidthFloat (path) <= width)
+        return path;
+
+    const juce::String ellipsis ("...");
+
+    // The longest end of the path that fits behind the ellipsis; at worst the
+    // ellipsis with the last character.
+    for (int start = 1; start < path.length() - 1; ++start)
+    {
+        const auto candidate = ellipsis + path.substring (start);
+
+        if (font.getStringWidthFloat (candidate) <= width)
+            return candidate;
+    }
+
+    return ellipsis + path.getLastCharacters (1);
+}
+
 void TalvorFileBrowser::setButtonUsable (juce::Button* button, bool usable)
 {
     if (button == nullptr)
@@ -266,4 +354,9 @@ void TalvorFileBrowser::setButtonUsable (juce::Button* button, bool usable)
 
     button->setAlpha (usable ? 1.0f : 0.5f);
     button->setEnabled (usable);
+}
+
+bool TalvorFileBrowser::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    return TalvorModalHandOver::liesOutsideTheEditor (*this, target);
 }

@@ -65,11 +65,21 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Input meant for the window around the editor (the standalone app's
+        title bar, its close button above all) is not held up while this is
+        up; the editor underneath stays blocked. */
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+
     /** Same table as TalvorAlertComponent::loadButtonImage. */
     static juce::Image loadButtonImage (int id);
 
     /** The framework's browser flags of a mode, 0 for a mode outside 1..5. */
     static int flagsForMode (int mode);
+
+    /** What the folder box shows of a path in a box of that width: the whole
+        path when it fits, else its end (the folder the user is in) behind
+        "...", so the preset folder and its parent never look alike. */
+    static juce::String folderTextThatFits (const juce::String& path, const juce::Font& font, float width);
 
 protected:
     juce::String wildcard;
@@ -93,11 +103,17 @@ protected:
     /** Alpha 1 and enabled, or alpha 0.5 and disabled. */
     static void setButtonUsable (juce::Button* button, bool usable);
 
+    /** The embedded browser's file name box and folder box, or nullptr. */
+    juce::TextEditor* getFileNameBox() const;
+    juce::ComboBox* getFolderBox() const;
+
 private:
     /** Closes the new-folder dialog or question still up over this one. */
     void hideDialogsOverThis();
 
     TalvorModalHandOver modalHandOver;
+    /** Draws the folder box's text with folderTextThatFits. */
+    std::unique_ptr<juce::LookAndFeel> folderBoxLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorFileBrowser)
 };

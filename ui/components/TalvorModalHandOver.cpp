@@ -1,5 +1,7 @@
 #include "TalvorModalHandOver.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 void TalvorModalHandOver::enter (juce::Component& dialog, bool handOver)
 {
     if (dialog.isCurrentlyModal (false))
@@ -34,4 +36,11 @@ void TalvorModalHandOver::leave (juce::Component& dialog)
 
     tookFromParent = false;
     dialog.setVisible (false);
+}
+
+bool TalvorModalHandOver::liesOutsideTheEditor (const juce::Component& dialog, const juce::Component* target)
+{
+    const auto* editor = dialog.findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    return editor != nullptr && target != nullptr && target != editor && !editor->isParentOf (target);
 }

@@ -27,6 +27,13 @@ public:
         makes dialog invisible. */
     void leave (juce::Component& dialog);
 
+    /** True when target is outside the plug-in editor that dialog lies in:
+        the window the host or the standalone app puts around the editor.
+        A dialog's modal state is meant to hold up the editor underneath
+        only, so that closing the window always works. False for a dialog
+        outside any editor. */
+    static bool liesOutsideTheEditor (const juce::Component& dialog, const juce::Component* target);
+
 private:
     bool tookFromParent = false;
 };

@@ -170,3 +170,8 @@ void TalvorNewFolderComponent::refuse (const juce::String& message)
     alertComponent_->setTitle (message);
     alertComponent_->show (1, 1);
 }
+
+bool TalvorNewFolderComponent::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    return TalvorModalHandOver::liesOutsideTheEditor (*this, target);
+}

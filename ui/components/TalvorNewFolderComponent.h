@@ -41,6 +41,11 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Input meant for the window around the editor (the standalone app's
+        title bar, its close button above all) is not held up while this is
+        up; the editor underneath stays blocked. */
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+
 protected:
     juce::Image backgroundImage;
     bool changeParentModal = false;

@@ -148,8 +148,16 @@ void TalvorOptionMenuTree::showRootMenu (std::function<void (int)> chosen)
     menus[menuCount - 1]->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                          [safeThis, chosen = std::move (chosen)] (int result)
                                          {
+                                             if (safeThis == nullptr)
+                                                 return;
+
+                                             chosen (result);
+
+                                             // Without a compositor the menu's picture can stay on
+                                             // screen when the choice repaints nothing under it.
                                              if (safeThis != nullptr)
-                                                 chosen (result);
+                                                 if (auto* window = safeThis->getTopLevelComponent())
+                                                     window->repaint();
                                          });
 }
 

@@ -36,6 +36,28 @@ TalvorPresetBrowser::~TalvorPresetBrowser()
     processor = nullptr;
 }
 
+void TalvorPresetBrowser::show()
+{
+    if (fileBrowser_ != nullptr)
+    {
+        // The browser falls back to the parent of a folder that did not exist
+        // when it was built (a new user's first save), and keeps showing a
+        // folder that was deleted since: nothing could be saved there.
+        const auto presetFolder = LumidorRM4812AudioProcessor::getUserPresetFolder();
+        const auto current = fileBrowser_->getRoot();
+
+        if (!current.isDirectory() || !PathContainment::isInside (current, presetFolder, true))
+        {
+            if (!presetFolder.isDirectory())
+                presetFolder.createDirectory();
+
+            fileBrowser_->setRoot (presetFolder);
+        }
+    }
+
+    TalvorFileBrowser::show();
+}
+
 void TalvorPresetBrowser::timerCallback()
 {
     if (mode != 5 || fileBrowser_ == nullptr)

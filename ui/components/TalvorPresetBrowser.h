@@ -32,6 +32,11 @@ public:
                          TalvorPresetMenu* presetMenu);
     ~TalvorPresetBrowser() override;
 
+    /** As the file browser's, but always in the preset folder or below it:
+        a current folder outside it, or one that is gone, is replaced by the
+        preset folder (created when missing). */
+    void show() override;
+
     /** OK usable only for a file name inside the preset folder, New Folder
         only while the selection is inside it. */
     void timerCallback() override;

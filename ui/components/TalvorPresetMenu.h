@@ -55,6 +55,10 @@ public:
 
     bool isMarkedAsChanged() const noexcept { return markedAsChanged; }
 
+    /** The file readPreset reads for path, or an empty file when the path
+        does not lie inside the folder. */
+    juce::File getPresetFile (const juce::String& path) const { return resolveInsideFolder (path); }
+
 private:
     /** The file a read or write path names (full when it holds the folder's
         path text, else relative to the folder), or an empty file when it does

@@ -1,6 +1,7 @@
 #include "TalvorSplashScreen.h"
 
 #include "LumidorRM4812BinImg.h"
+#include "TalvorModalHandOver.h"
 
 TalvorSplashScreen::TalvorSplashScreen (const juce::String& componentName)
     : juce::Component (componentName)
@@ -50,4 +51,9 @@ void TalvorSplashScreen::paint (juce::Graphics& g)
         return;
 
     g.drawImage (image, 0, 0, proportionOfWidth (1.0f), proportionOfHeight (1.0f), 0, 0, image.getWidth(), image.getHeight(), false);
+}
+
+bool TalvorSplashScreen::canModalEventBeSentToComponent (const juce::Component* target)
+{
+    return TalvorModalHandOver::liesOutsideTheEditor (*this, target);
 }

@@ -20,6 +20,11 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
 
+    /** Input meant for the window around the editor (the standalone app's
+        title bar, its close button above all) is not held up while this is
+        up; the editor underneath stays blocked. */
+    bool canModalEventBeSentToComponent (const juce::Component* target) override;
+
     virtual void show();
     virtual void hide();
 

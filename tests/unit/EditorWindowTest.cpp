@@ -1,0 +1,289 @@
+// The editor shown as a real window on the (virtual) display and used the way
+// a user uses it: clicks and keys go in through the window.
+
+#include "EditorTestSupport.h"
+#include "OnScreenSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace EditorTestSupport;
+using namespace OnScreenSupport;
+
+namespace
+{
+bool haveDisplay()
+{
+    return !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+juce::File presetFolder()
+{
+    return LumidorRM4812AudioProcessor::getUserPresetFolder();
+}
+
+juce::FileBrowserComponent& fileListOf (juce::Component& editor)
+{
+    return child<juce::FileBrowserComponent> (child<juce::Component> (editor, "savePresetBrowser_"), {});
+}
+
+juce::TextEditor* nameBoxOf (juce::FileBrowserComponent& browser)
+{
+    for (auto* c : browser.getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*> (c))
+            return box;
+
+    return nullptr;
+}
+
+/** Saves through File -> entry n of the file menu, typing the name and
+    pressing Return, and checks where the browser stood while doing so. */
+void saveAsAUserDoes (OnScreen& screen, juce::Component& editor, int menuEntry, const juce::String& name)
+{
+    screen.clickCentreOf (child<juce::Component> (editor, "fileButton_"));
+    chooseMenuEntry (menuEntry);
+
+    auto& browserDialog = child<juce::Component> (editor, "savePresetBrowser_");
+    ASSERT_TRUE (browserDialog.isVisible());
+
+    auto& list = fileListOf (editor);
+    EXPECT_EQ (list.getRoot().getFullPathName(), presetFolder().getFullPathName());
+    EXPECT_TRUE (presetFolder().isDirectory());
+    EXPECT_TRUE (child<juce::Component> (browserDialog, "New Folder").isEnabled());
+
+    auto* nameBox = nameBoxOf (list);
+    ASSERT_NE (nameBox, nullptr);
+    EXPECT_TRUE (nameBox->hasKeyboardFocus (false));
+
+    screen.type (name);
+    screen.press (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (100);
+
+    EXPECT_FALSE (browserDialog.isVisible());
+    EXPECT_TRUE (presetFolder().getChildFile (name + ".trmp").existsAsFile());
+}
+} // namespace
+
+// File -> Save Preset on a fresh machine, then Save Preset As... after the
+// preset folder was deleted behind the open window: both times the browser
+// stands in the preset folder and a typed name with Return saves.
+TEST_F (EditorFixture, TheFirstSaveOfANewUserSavesWhatIsTyped)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    ASSERT_FALSE (presetFolder().exists());
+    auto& editor = openEditor();
+    OnScreen screen (editor);
+    ASSERT_TRUE (screen.isFocused());
+    tick (editor);
+
+    {
+        SCOPED_TRACE ("first save, no preset folder yet");
+        saveAsAUserDoes (screen, editor, LumidorRM4812AudioProcessorEditor::savePresetItem, "My First");
+        EXPECT_EQ (processor.getPresetPath (0, 0), "My First.trmp");
+        tick (editor);
+        EXPECT_EQ (child<juce::Label> (editor, "presetMenu_").getText(), "My First");
+    }
+
+    presetFolder().getParentDirectory().deleteRecursively();
+
+    {
+        SCOPED_TRACE ("preset folder deleted while the window was open");
+        saveAsAUserDoes (screen, editor, LumidorRM4812AudioProcessorEditor::savePresetAsItem, "Second");
+        EXPECT_EQ (processor.getPresetPath (0, 0), "Second.trmp");
+    }
+}
+
+// A folder the user browsed to below the preset folder is kept; one outside
+// it is left for the preset folder on the next showing.
+TEST_F (EditorFixture, TheSaveBrowserKeepsOnlyFoldersInsideThePresetFolder)
+{
+    presetFolder().getChildFile ("Drums").createDirectory();
+    auto& editor = openEditor();
+    auto& list = fileListOf (editor);
+    auto& dialog = child<TalvorPresetBrowser> (editor, "savePresetBrowser_");
+
+    const juce::File outside = presetFolder().getParentDirectory();
+    const std::pair<juce::File, juce::File> cases[] = {
+        {presetFolder().getChildFile ("Drums"), presetFolder().getChildFile ("Drums")},
+        {outside, presetFolder()},
+    };
+
+    for (const auto& [browsedTo, shownNext] : cases)
+    {
+        SCOPED_TRACE (browsedTo.getFullPathName());
+        dialog.show();
+        list.setRoot (browsedTo);
+        dialog.hide();
+        dialog.show();
+        EXPECT_EQ (list.getRoot().getFullPathName(), shownNext.getFullPathName());
+        dialog.hide();
+    }
+}
+
+// The about hot spot reaches 8 pixels into the type switch; there a click
+// moves the switch (OPTO at its bottom), elsewhere it opens the about panel.
+TEST_F (EditorFixture, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto& editor = openEditor();
+    OnScreen screen (editor);
+    tick (editor);
+
+    auto& about = child<juce::Component> (editor, "aboutContainer_");
+    const juce::Point<int> overlap (50, 383);
+    ASSERT_TRUE (child<juce::Component> (editor, "typeKnob_").getBounds().contains (overlap));
+    ASSERT_TRUE (child<juce::Component> (editor, "aboutShowButton_").getBounds().contains (overlap));
+    ASSERT_EQ (processor.getParameter (1), 0.0f);
+
+    screen.click (overlap);
+    EXPECT_EQ (processor.getParameter (1), 1.0f);
+    EXPECT_FALSE (about.isVisible());
+
+    screen.click ({100, 420});
+    EXPECT_TRUE (about.isVisible());
+}
+
+// The standalone app's window: a document window with its own title bar and
+// close button around the editor. Whatever dialog is up, the close button
+// reaches the window; the editor underneath stays blocked.
+TEST_F (EditorFixture, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    struct AppWindow : juce::DocumentWindow
+    {
+        AppWindow()
+            : juce::DocumentWindow ("app", juce::Colours::black, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton)
+        {
+            setUsingNativeTitleBar (false);
+        }
+
+        void closeButtonPressed() override { ++closeRequests; }
+
+        int closeRequests = 0;
+    };
+
+    writePresetFile ("Init.trmp", processor);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (LumidorRM4812AudioProcessorEditor&)> open;
+    };
+
+    const Case cases[] = {
+        {"about panel", [] (auto& e) { click (e, "aboutShowButton_"); }},
+        {"alert", [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::userManualItem); }},
+        {"overwrite question", [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem); }},
+        {"save browser", [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem); }},
+        {"new folder over the save browser",
+         [] (auto& e)
+         {
+             e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem);
+             click (child<juce::Component> (e, "savePresetBrowser_"), "New Folder");
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AppWindow window;
+        auto& editor = openEditor();
+        window.setContentNonOwned (&editor, true);
+        OnScreen screen (window);
+
+        c.open (editor);
+        ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
+        ASSERT_TRUE (editor.isParentOf (juce::Component::getCurrentlyModalComponent()));
+
+        // The editor's own controls are still held up by the dialog.
+        EXPECT_TRUE (child<juce::Component> (editor, "fileButton_").isCurrentlyBlockedByAnotherModalComponent());
+
+        auto* closeButton = window.getCloseButton();
+        ASSERT_NE (closeButton, nullptr);
+        screen.clickCentreOf (*closeButton);
+        EXPECT_EQ (window.closeRequests, 1);
+
+        // The app then deletes the window with the editor and its dialogs.
+        window.clearContentComponent();
+        this->editor.reset();
+        pumpMessages();
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    }
+}
+
+// A menu entry that opens nothing: what the menu covered is painted again,
+// whatever the display does with the uncovered area.
+TEST_F (EditorFixture, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    struct RecordingEditor : LumidorRM4812AudioProcessorEditor
+    {
+        using LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor;
+
+        void paint (juce::Graphics& g) override
+        {
+            painted.add (g.getClipBounds());
+            LumidorRM4812AudioProcessorEditor::paint (g);
+        }
+
+        juce::RectangleList<int> painted;
+    };
+
+    writePresetFile ("Init.trmp", processor);
+    writePresetFile ("Drums/Glue.trmp", processor);
+
+    struct Case
+    {
+        const char* what;
+        const char* opener;
+        std::function<void()> choose;
+    };
+
+    const Case cases[] = {
+        {"web site in the file menu", "fileButton_", [] { chooseMenuEntry (LumidorRM4812AudioProcessorEditor::websiteItem); }},
+        {"a preset in a sub-menu", "presetMenu_",
+         []
+         {
+             // Into the first sub-menu (Drums) and its first preset.
+             auto* menu = openMenuWindow();
+             ASSERT_NE (menu, nullptr);
+             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+             menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+             pumpMessages (60);
+             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                 if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c != menu)
+                     menu = c;
+             menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+             pumpMessages (60);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RecordingEditor editor (&processor);
+        OnScreen screen (editor);
+        tick (editor);
+        pumpMessages (100);
+
+        screen.clickCentreOf (child<juce::Component> (editor, c.opener));
+        auto* menu = openMenuWindow();
+        ASSERT_NE (menu, nullptr);
+        const auto covered = editor.getLocalArea (nullptr, menu->getScreenBounds()).getIntersection (editor.getLocalBounds());
+        ASSERT_FALSE (covered.isEmpty());
+        pumpMessages (100);
+        editor.painted.clear();
+
+        c.choose();
+        pumpMessages (150);
+        EXPECT_EQ (openMenuWindow(), nullptr);
+        EXPECT_TRUE (editor.painted.containsRectangle (covered)) << covered.toString();
+    }
+}
