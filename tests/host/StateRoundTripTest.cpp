@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 // Host state through the built VST3, as a host stores it in a project: the
 // host's chunk holds the plug-in's component state (base64, under
@@ -448,4 +451,127 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
     ASSERT_FALSE (componentState (saveState (*plugin)) == component);
     plugin->setStateInformation (before.getData(), (int) before.getSize());
     EXPECT_TRUE (componentState (saveState (*plugin)) == component);
+}
+
+namespace
+{
+struct PresetEntry
+{
+    const char* id;
+    juce::int64 offset;
+    juce::int64 size;
+};
+
+/** A preset file holding the given component states, then a chunk list of
+    the given entries (offsets are relative to the first state). */
+juce::MemoryBlock presetFile (std::initializer_list<const juce::MemoryBlock*> states, const std::vector<PresetEntry>& entries)
+{
+    constexpr int headerSize = 48;
+    juce::int64 dataSize = 0;
+    for (auto* state : states)
+        dataSize += (juce::int64) state->getSize();
+
+    juce::MemoryOutputStream file;
+    file.write ("VST3", 4);
+    file.writeInt (1);
+    file.writeRepeatedByte ('0', 32);
+    file.writeInt64 (headerSize + dataSize); // where the chunk list starts
+    for (auto* state : states)
+        file.write (state->getData(), state->getSize());
+    file.write ("List", 4);
+    file.writeInt ((int) entries.size());
+    for (const auto& entry : entries)
+    {
+        file.write (entry.id, 4);
+        file.writeInt64 (headerSize + entry.offset);
+        file.writeInt64 (entry.size);
+    }
+    return file.getMemoryBlock();
+}
+} // namespace
+
+// A state shaped like a preset file names its component state in a chunk list.
+// A crafted list can name the same bytes thousands of times: only the first
+// entry that lies inside the file is loaded, once.
+TEST (StateInVst3Host, PresetFileLoadsOnlyItsFirstValidComponentEntry)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    if (! patchXmlHasLanded (*plugin))
+        GTEST_SKIP() << "the processor writes no patch XML into its state yet";
+
+    const auto fresh = saveState (*plugin);
+    const auto productId = patchOf (componentState (fresh))->getChildByName ("Properties")->getAttributeValue (0);
+
+    // Two different component states as the wrapper writes them.
+    auto componentFor = [&] (int seed)
+    {
+        juce::Random rng (seed);
+        int activeProgram = 0;
+        auto bank = randomBank (rng, activeProgram);
+        bank.getChildByName ("Properties")->setAttribute ("deviceProductID", productId);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (bank, chunk);
+        const auto hostChunk = withComponentState (fresh, chunk);
+        plugin->setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
+        return componentState (saveState (*plugin));
+    };
+    const auto first = componentFor (21);
+    const auto other = componentFor (22);
+    ASSERT_FALSE (first == other);
+    const auto firstSize = (juce::int64) first.getSize();
+    const auto otherSize = (juce::int64) other.getSize();
+
+    constexpr int numEntries = 10000;
+    auto list = [&] (std::vector<PresetEntry> head, const char* restId)
+    {
+        while ((int) head.size() < numEntries)
+            head.push_back ({ restId, firstSize, otherSize });
+        return head;
+    };
+
+    // Loads a preset file as component state into a new instance, in the best
+    // time of a few tries; gives the component state it ends with.
+    auto load = [&] (const juce::MemoryBlock& preset, double& bestMs)
+    {
+        const auto hostChunk = withComponentState (fresh, preset);
+        juce::MemoryBlock result;
+        bestMs = 1.0e9;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            auto instance = loadVst3();
+            if (instance == nullptr)
+                return result;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            instance->setStateInformation (hostChunk.getData(), (int) hostChunk.getSize());
+            bestMs = std::min (bestMs, juce::Time::getMillisecondCounterHiRes() - start);
+            result = componentState (saveState (*instance));
+        }
+        return result;
+    };
+
+    // One component entry among entries of other kinds, the same size of file.
+    double oneEntryMs = 0.0;
+    const auto oneEntry = load (presetFile ({ &first, &other }, list ({ { "Comp", 0, firstSize } }, "Cont")), oneEntryMs);
+    ASSERT_TRUE (oneEntry == first) << "a preset file with one component entry did not load";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<PresetEntry> entries;
+    };
+    const Case cases[] = {
+        { "every entry a component entry", list ({ { "Comp", 0, firstSize } }, "Comp") },
+        { "an entry past the end first", list ({ { "Comp", (juce::int64) 1 << 40, firstSize }, { "Comp", 0, firstSize } }, "Comp") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        double ms = 0.0;
+        const auto loaded = load (presetFile ({ &first, &other }, c.entries), ms);
+        EXPECT_TRUE (loaded == first) << "the state is not the first valid entry's";
+        // Loose on purpose: loading every entry takes seconds.
+        EXPECT_LT (ms, 10.0 * oneEntryMs + 250.0) << "one entry loads in " << oneEntryMs << " ms";
+    }
 }

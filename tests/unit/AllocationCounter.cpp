@@ -14,6 +14,7 @@ namespace
 // Plain integer with static initialisation: safe to touch from the very first
 // allocation of a thread, before any constructor has run.
 thread_local long allocationsOnThisThread = 0;
+thread_local bool failNewOnThisThread = false;
 
 inline void countOne() noexcept
 {
@@ -63,7 +64,7 @@ namespace
 void* allocate (std::size_t size)
 {
     countOne();
-    if (void* p = rawAllocate (size == 0 ? 1 : size))
+    if (void* p = failNewOnThisThread ? nullptr : rawAllocate (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
@@ -71,12 +72,14 @@ void* allocate (std::size_t size)
 void* allocateNoThrow (std::size_t size) noexcept
 {
     countOne();
-    return rawAllocate (size == 0 ? 1 : size);
+    return failNewOnThisThread ? nullptr : rawAllocate (size == 0 ? 1 : size);
 }
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment) noexcept
 {
     countOne();
+    if (failNewOnThisThread)
+        return nullptr;
     const auto align = (std::size_t) alignment;
     void* p = nullptr;
     if (::posix_memalign (&p, align < sizeof (void*) ? sizeof (void*) : align, size == 0 ? 1 : size) != 0)
@@ -139,4 +142,15 @@ void AllocationCounter::restart() noexcept
 bool AllocationCounter::countsMalloc() noexcept
 {
     return RM4812_COUNT_MALLOC != 0;
+}
+
+AllocationFailure::AllocationFailure() noexcept
+    : wasFailing (failNewOnThisThread)
+{
+    failNewOnThisThread = true;
+}
+
+AllocationFailure::~AllocationFailure()
+{
+    failNewOnThisThread = wasFailing;
 }

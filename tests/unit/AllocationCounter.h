@@ -29,3 +29,21 @@ public:
 private:
     long start = 0;
 };
+
+/** While one is alive, operator new fails on the calling thread: the throwing
+    forms throw std::bad_alloc, the nothrow forms give nullptr. For tests of
+    what a component does when an allocation throws. malloc and its kin are
+    left alone: the framework's containers take their memory from those and
+    assume that they never fail. */
+class AllocationFailure
+{
+public:
+    AllocationFailure() noexcept;
+    ~AllocationFailure();
+
+    AllocationFailure (const AllocationFailure&) = delete;
+    AllocationFailure& operator= (const AllocationFailure&) = delete;
+
+private:
+    bool wasFailing;
+};

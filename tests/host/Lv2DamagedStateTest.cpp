@@ -1,0 +1,107 @@
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+// The LV2 keeps the plug-in's own state in the host's state as one string: the
+// byte count, a dot, then the bytes in base64. A host hands back whatever its
+// session file holds, so a damaged string must be refused without harm: the
+// host keeps running and the plug-in keeps the state it had.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+juce::String saveText (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state.toString();
+}
+
+void restoreText (juce::AudioPluginInstance& plugin, const juce::String& text)
+{
+    plugin.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    HostFixture::deliverChanges (plugin, blockSize);
+}
+
+const juce::String stateStringKey = "StateString> \"";
+
+juce::String stateStringOf (const juce::String& hostState)
+{
+    return hostState.fromFirstOccurrenceOf (stateStringKey, false, false).upToFirstOccurrenceOf ("\"", false, false);
+}
+
+juce::String withStateString (const juce::String& hostState, const juce::String& stateString)
+{
+    const int start = hostState.indexOf (stateStringKey) + stateStringKey.length();
+    const int end = hostState.indexOfChar (start, '"');
+    return hostState.replaceSection (start, end - start, stateString);
+}
+} // namespace
+
+TEST (StateInLv2Host, DamagedStateStringIsRefusedAndChangesNothing)
+{
+    auto plugin = HostFixture::loadPrepared (HostFixture::loadLv2, sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    // Away from the defaults, so that a reset would show as a change.
+    for (const auto& [name, value] : { std::pair { "compressor", 0.77f }, { "level", 0.31f }, { "linkOn", 1.0f } })
+    {
+        auto* parameter = HostFixture::findParameter (*plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->setValueNotifyingHost (value);
+    }
+    HostFixture::deliverChanges (*plugin, blockSize);
+
+    const auto before = saveText (*plugin);
+    const auto good = stateStringOf (before);
+    const int dot = good.indexOfChar ('.');
+    ASSERT_GT (dot, 0) << "no state string in the host's state:\n" << before;
+    const auto length = good.substring (0, dot).getLargeIntValue();
+    const auto body = good.substring (dot + 1);
+    ASSERT_GT (body.length(), 8);
+
+    auto withBody = [&] (juce::int64 claimedLength, const juce::String& text) { return juce::String (claimedLength) + "." + text; };
+    auto replacedAt = [&] (int index, const juce::String& character) { return withBody (length, body.replaceSection (index, 1, character)); };
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "length -1", "-1.A" },
+        { "length 2^32 - 1", "4294967295.A" },
+        { "length 3000000000", "3000000000.A" },
+        { "length -1 before the real text", withBody (-1, body) },
+        { "a length of 20 digits", "99999999999999999999." + body },
+        { "empty", "" },
+        { "no dot", body },
+        { "dot only", "." },
+        { "no length", "." + body },
+        { "a sign before the length", "+" + good },
+        { "a space before the length", " " + good },
+        { "length one more than the text holds", withBody (length + 1, body) },
+        { "length one less than the text holds", withBody (length - 1, body) },
+        { "one character short", withBody (length, body.dropLastCharacters (1)) },
+        { "one character more", withBody (length, body + "A") },
+        { "'#' in the text", replacedAt (3, "#") },
+        { "',' in the text", replacedAt (body.length() / 2, ",") },
+        { "'~' in the text", replacedAt (body.length() - 2, "~") },
+        { "a space in the text", replacedAt (5, " ") },
+        { "a non-ASCII character in the text", replacedAt (7, juce::String::fromUTF8 ("\xc3\xa9")) },
+    };
+
+    for (const auto& [name, stateString] : cases)
+    {
+        SCOPED_TRACE (name);
+        restoreText (*plugin, withStateString (before, stateString));
+        EXPECT_EQ (saveText (*plugin), before) << "the state changed";
+    }
+
+    // The same route with the intact string does restore, so the cases above
+    // reached the plug-in and were refused for their damage.
+    HostFixture::findParameter (*plugin, "compressor")->setValueNotifyingHost (0.2f);
+    HostFixture::deliverChanges (*plugin, blockSize);
+    ASSERT_NE (saveText (*plugin), before);
+    restoreText (*plugin, before);
+    EXPECT_EQ (saveText (*plugin), before);
+
+    plugin->releaseResources();
+}

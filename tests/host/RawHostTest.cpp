@@ -1,0 +1,408 @@
+#include "HostFixture.h"
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// The built bundles called directly, the way a host calls them, for what the
+// framework's hosting classes do not show: the status a call returns, and
+// calls made while operator new throws. A host calls the plug-in through C
+// functions (LV2) or COM-style interfaces (VST3), and a C++ exception that
+// left one of them would end the host's process: whatever the plug-in's code
+// throws must come back as the call's failure, and the plug-in must keep its
+// state.
+
+namespace
+{
+constexpr int blockSize = 256;
+
+/** The plug-in library inside a built bundle. */
+juce::File libraryIn (const juce::File& bundle)
+{
+    const auto found = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
+    return found.isEmpty() ? juce::File() : found.getFirst();
+}
+
+/** A URID map that does not allocate, so that the plug-in's calls to it work
+    while allocations fail. */
+struct UridMap
+{
+    static constexpr int maxUris = 512;
+    static constexpr size_t maxLength = 200;
+
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& self = *static_cast<UridMap*> (handle);
+        for (int i = 0; i < self.count; ++i)
+            if (std::strcmp (self.uris[i], uri) == 0)
+                return (LV2_URID) i + 1;
+        if (self.count == maxUris || std::strlen (uri) >= maxLength)
+            return 0;
+        std::strcpy (self.uris[self.count], uri);
+        return (LV2_URID) ++self.count;
+    }
+
+    const char* uriOf (LV2_URID urid) const { return urid >= 1 && (int) urid <= count ? uris[urid - 1] : ""; }
+
+    char uris[maxUris][maxLength] {};
+    int count = 0;
+    LV2_URID_Map feature { this, map };
+};
+
+/** The plug-in's saved state properties, kept without allocating when read. */
+struct Lv2StateStore
+{
+    struct Property
+    {
+        LV2_URID key, type;
+        std::string value;
+    };
+    std::vector<Property> properties;
+
+    static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
+    {
+        static_cast<Lv2StateStore*> (handle)->properties.push_back ({ key, type, std::string (static_cast<const char*> (value), size) });
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        for (const auto& property : static_cast<Lv2StateStore*> (handle)->properties)
+        {
+            if (property.key == key)
+            {
+                *size = property.value.size();
+                *type = property.type;
+                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                return property.value.data();
+            }
+        }
+        return nullptr;
+    }
+};
+
+/** An in-memory stream; writes go into storage reserved up front. */
+class MemoryStream final : public Steinberg::IBStream,
+                           public Steinberg::ISizeableStream
+{
+public:
+    MemoryStream() { bytes.reserve (1 << 22); }
+    explicit MemoryStream (std::vector<char> content) : bytes (std::move (content)) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+    {
+        using Steinberg::FUnknownPrivate::iidEqual;
+        if (iidEqual (iid, Steinberg::IBStream::iid) || iidEqual (iid, Steinberg::FUnknown::iid))
+            *obj = static_cast<Steinberg::IBStream*> (this);
+        else if (iidEqual (iid, Steinberg::ISizeableStream::iid))
+            *obj = static_cast<Steinberg::ISizeableStream*> (this);
+        else
+        {
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        return Steinberg::kResultOk;
+    }
+
+    // Lives on the test's stack.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto n = (Steinberg::int32) std::max<Steinberg::int64> (0, std::min<Steinberg::int64> (numBytes, (Steinberg::int64) bytes.size() - position));
+        if (n > 0)
+            std::memcpy (buffer, bytes.data() + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        bytes.resize ((size_t) position);
+        bytes.insert (bytes.end(), static_cast<char*> (buffer), static_cast<char*> (buffer) + numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (Steinberg::int64) bytes.size();
+        position = std::max<Steinberg::int64> (0, base + pos);
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        *pos = position;
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+    {
+        size = (Steinberg::int64) bytes.size();
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kNotImplemented; }
+
+    std::vector<char> bytes;
+    Steinberg::int64 position = 0;
+};
+
+/** Runs a call into the plug-in; false when an exception came out of it (in a
+    host written in C, that ends the process). */
+template <typename Call>
+bool returnsNormally (Call&& call)
+{
+    try
+    {
+        call();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool succeeded (Steinberg::tresult result)
+{
+    return result == Steinberg::kResultOk || result == Steinberg::kResultTrue;
+}
+} // namespace
+
+/** The built LV2 loaded and instantiated the way a host does it, with the
+    features the plug-in needs and nothing that allocates behind its back. */
+class RawLv2Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library = libraryIn (HostFixture::bundleFromEnvironment ("RM4812_LV2", RM4812_LV2_BUNDLE));
+        bundlePath = library.getParentDirectory().getFullPathName() + "/";
+        handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (handle, nullptr) << ::dlerror();
+        const auto getDescriptor = reinterpret_cast<LV2_Descriptor_Function> (::dlsym (handle, "lv2_descriptor"));
+        ASSERT_NE (getDescriptor, nullptr);
+        descriptor = getDescriptor (0);
+        ASSERT_NE (descriptor, nullptr);
+
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), UridMap::map (&uridMap, LV2_ATOM__Int), &maxBlockLength };
+        options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+
+        instance = instantiate();
+        ASSERT_NE (instance, nullptr);
+        state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+        ASSERT_NE (state, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            descriptor->cleanup (instance);
+        if (handle != nullptr)
+            ::dlclose (handle);
+    }
+
+    LV2_Handle instantiate() const
+    {
+        return descriptor->instantiate (descriptor, 48000.0, bundlePath.toRawUTF8(), features);
+    }
+
+    LV2_State_Status save (Lv2StateStore& store) const
+    {
+        return state->save (instance, Lv2StateStore::store, &store, 0, features);
+    }
+
+    LV2_State_Status restore (Lv2StateStore& store) const
+    {
+        return state->restore (instance, Lv2StateStore::retrieve, &store, 0, features);
+    }
+
+    juce::File library;
+    void* handle = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    UridMap uridMap;
+    const int32_t maxBlockLength = blockSize;
+    LV2_Options_Option options[2] {};
+    const LV2_Feature mapFeature { LV2_URID__map, &uridMap.feature };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, options };
+    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature* const features[4] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+    juce::String bundlePath;
+    LV2_Handle instance = nullptr;
+    const LV2_State_Interface* state = nullptr;
+};
+
+TEST_F (RawLv2Host, EntryPointsFailWithoutEndingTheHostWhenAllocationsThrow)
+{
+    Lv2StateStore saved;
+    ASSERT_EQ (save (saved), LV2_STATE_SUCCESS);
+    ASSERT_FALSE (saved.properties.empty());
+
+    LV2_Handle second = nullptr;
+    LV2_State_Status restoreStatus = LV2_STATE_SUCCESS, saveStatus = LV2_STATE_SUCCESS;
+    Lv2StateStore savedWhileFailing;
+    savedWhileFailing.properties.reserve (16);
+    const char* const calls[] = { "instantiate", "state restore", "state save", "activate" };
+    bool returned[4] {};
+    {
+        AllocationFailure failure;
+        returned[0] = returnsNormally ([&] { second = instantiate(); });
+        returned[1] = returnsNormally ([&] { restoreStatus = restore (saved); });
+        returned[2] = returnsNormally ([&] { saveStatus = save (savedWhileFailing); });
+        returned[3] = returnsNormally ([&] { descriptor->activate (instance); });
+    }
+    descriptor->deactivate (instance);
+
+    for (size_t i = 0; i < std::size (calls); ++i)
+        EXPECT_TRUE (returned[i]) << calls[i] << ": an exception left the plug-in";
+    EXPECT_EQ (second, nullptr);
+    EXPECT_NE (restoreStatus, LV2_STATE_SUCCESS);
+    EXPECT_NE (saveStatus, LV2_STATE_SUCCESS);
+    if (second != nullptr)
+        descriptor->cleanup (second);
+
+    // The plug-in kept its state, and works again once memory is there.
+    Lv2StateStore after;
+    ASSERT_EQ (save (after), LV2_STATE_SUCCESS);
+    ASSERT_EQ (after.properties.size(), saved.properties.size());
+    for (size_t i = 0; i < saved.properties.size(); ++i)
+        EXPECT_EQ (after.properties[i].value, saved.properties[i].value) << uridMap.uriOf (saved.properties[i].key);
+    EXPECT_EQ (restore (saved), LV2_STATE_SUCCESS);
+}
+
+// The framework's host drops the status of a restore: here a state string
+// whose byte count does not agree with its text must be reported as refused.
+TEST_F (RawLv2Host, StateStringWhoseLengthDisagreesWithItsTextIsRefused)
+{
+    Lv2StateStore saved;
+    ASSERT_EQ (save (saved), LV2_STATE_SUCCESS);
+    auto* stateString = [&]() -> Lv2StateStore::Property*
+    {
+        for (auto& property : saved.properties)
+            if (juce::String (uridMap.uriOf (property.key)).endsWith ("StateString"))
+                return &property;
+        return nullptr;
+    }();
+    ASSERT_NE (stateString, nullptr);
+    const auto good = stateString->value;
+    const auto dot = good.find ('.');
+    ASSERT_NE (dot, std::string::npos);
+    const auto length = std::stoll (good.substr (0, dot));
+    const auto body = good.substr (dot + 1);
+
+    for (const auto& damaged : { std::string ("4294967295.A"),
+                                 std::to_string (length + 1) + "." + body,
+                                 std::to_string (length - 1) + "." + body,
+                                 std::to_string (length) + "." + body.substr (1) })
+    {
+        stateString->value = damaged;
+        EXPECT_NE (restore (saved), LV2_STATE_SUCCESS) << damaged.substr (0, 24);
+    }
+
+    stateString->value = good;
+    EXPECT_EQ (restore (saved), LV2_STATE_SUCCESS);
+}
+
+TEST (RawVst3Host, InterfacesFailWithoutEndingTheHostWhenAllocationsThrow)
+{
+    using namespace Steinberg;
+
+    const auto library = libraryIn (HostFixture::bundleFromEnvironment ("RM4812_VST3", RM4812_VST3_BUNDLE));
+    void* handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << ::dlerror();
+    const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry"));
+    const auto moduleExit = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit"));
+    const auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
+    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (moduleEntry (handle));
+
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    PClassInfo componentClass {};
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        PClassInfo info {};
+        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            componentClass = info;
+    }
+
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (factory->createInstance (componentClass.cid, Vst::IComponent::iid, (void**) &component), kResultOk);
+    ASSERT_NE (component, nullptr);
+    ASSERT_TRUE (succeeded (component->initialize (nullptr)));
+    Vst::IAudioProcessor* processor = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+
+    MemoryStream saved;
+    ASSERT_TRUE (succeeded (component->getState (&saved)));
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+    MemoryStream toRestore (saved.bytes);
+    MemoryStream savedWhileFailing;
+    Vst::IComponent* second = nullptr;
+    tresult createResult = kResultOk, setupResult = kResultOk, activeResult = kResultOk, setResult = kResultOk, getResult = kResultOk;
+    const char* const calls[] = { "createInstance", "setupProcessing", "setActive", "setState", "getState" };
+    bool returned[5] {};
+    {
+        AllocationFailure failure;
+        returned[0] = returnsNormally ([&] { createResult = factory->createInstance (componentClass.cid, Vst::IComponent::iid, (void**) &second); });
+        returned[1] = returnsNormally ([&] { setupResult = processor->setupProcessing (setup); });
+        returned[2] = returnsNormally ([&] { activeResult = component->setActive (true); });
+        returned[3] = returnsNormally ([&] { setResult = component->setState (&toRestore); });
+        returned[4] = returnsNormally ([&] { getResult = component->getState (&savedWhileFailing); });
+    }
+    component->setActive (false);
+
+    for (size_t i = 0; i < std::size (calls); ++i)
+        EXPECT_TRUE (returned[i]) << calls[i] << ": an exception left the plug-in";
+    EXPECT_FALSE (succeeded (createResult));
+    EXPECT_EQ (second, nullptr);
+    EXPECT_FALSE (succeeded (setupResult));
+    EXPECT_FALSE (succeeded (activeResult));
+    EXPECT_FALSE (succeeded (setResult));
+    EXPECT_FALSE (succeeded (getResult));
+
+    // The plug-in kept its state, and works again once memory is there.
+    MemoryStream after;
+    ASSERT_TRUE (succeeded (component->getState (&after)));
+    EXPECT_TRUE (after.bytes == saved.bytes) << "the state changed";
+    EXPECT_TRUE (succeeded (processor->setupProcessing (setup)));
+    EXPECT_TRUE (succeeded (component->setActive (true)));
+    EXPECT_TRUE (succeeded (component->setActive (false)));
+
+    if (second != nullptr)
+        second->release();
+    processor->release();
+    component->terminate();
+    component->release();
+    factory->release();
+    moduleExit();
+    ::dlclose (handle);
+}
