@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -715,5 +721,63 @@ TEST (PatchXml, PresetFilesParseFromDisk)
     const auto pipe = dir.getChildFile ("pipe.trmp");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
     EXPECT_EQ (PatchXml::parseFile (pipe), nullptr);
+    dir.deleteRecursively();
+}
+
+TEST (PatchXml, APresetPathSwappedForANamedPipeWhileBeingReadNeverBlocks)
+{
+    // Another process swaps the preset for a named pipe and back, as fast as
+    // it can: a reader that checks the path and then opens it can find the
+    // pipe in between and wait for a writer forever.
+    const auto dir = juce::File::createTempFile ("patchxmlswap");
+    ASSERT_TRUE (dir.createDirectory());
+    const auto path = dir.getChildFile ("swapped.trmp").getFullPathName().toStdString();
+    const auto regular = dir.getChildFile ("regular").getFullPathName().toStdString();
+    const auto fifo = dir.getChildFile ("fifo").getFullPathName().toStdString();
+    const auto staged = dir.getChildFile ("staged").getFullPathName().toStdString();
+
+    ASSERT_TRUE (dir.getChildFile ("regular").replaceWithText (presetFile (kOwnAttributes, "")));
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0644), 0);
+    ASSERT_EQ (::link (regular.c_str(), path.c_str()), 0);
+
+    std::atomic<bool> stop { false };
+    std::thread swapper ([&]
+    {
+        // Hard links keep the pipe reachable under its own name, so a reader
+        // stuck on it can be released at the end.
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            ::unlink (staged.c_str());
+            if (::link ((i % 2 == 0 ? fifo : regular).c_str(), staged.c_str()) == 0)
+                ::rename (staged.c_str(), path.c_str());
+        }
+    });
+
+    auto reads = std::async (std::launch::async, [&]
+    {
+        int trees = 0;
+        for (int i = 0; i < 3000; ++i)
+            if (PatchXml::parseFile (juce::File (path)) != nullptr)
+                ++trees;
+        return trees;
+    });
+
+    const bool finished = reads.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+
+    if (! finished)
+    {
+        // Release the stuck reader so that the test program can go on.
+        while (reads.wait_for (std::chrono::milliseconds (10)) != std::future_status::ready)
+        {
+            const int writer = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+    }
+
+    EXPECT_TRUE (finished) << "a read blocked on the named pipe";
+    EXPECT_GT (reads.get(), 0) << "the regular file was never read";
     dir.deleteRecursively();
 }
