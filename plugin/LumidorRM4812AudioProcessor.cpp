@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 const char* const LumidorRM4812AudioProcessor::parameterNames[numParameters] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
 const float LumidorRM4812AudioProcessor::parameterDefaults[numParameters] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
@@ -121,14 +122,32 @@ bool LumidorRM4812AudioProcessor::isParameterDiscrete (int index) const
     return isParameterIndex (index) && parameterSteps[index] > 0;
 }
 
+float LumidorRM4812AudioProcessor::switchValue (int index, float value, float fallback) noexcept
+{
+    switch (index)
+    {
+        case 0:
+        case 2:
+            return value > 0.0f ? 1.0f : 0.0f;
+        case 1:
+            return std::isnan (value) ? fallback : 0.5f * (float) modelIndexForType (value, 0);
+        default:
+            return value;
+    }
+}
+
 void LumidorRM4812AudioProcessor::setParameter (int index, float value)
 {
     if (! isParameterIndex (index))
         return;
 
-    auto& program = programs[currentProgram.load()];
-    program.values[clampChannel (program.activeChannel.load())][index].store (value);
-    liveValues[index].store (value);
+    const float acting = switchValue (index, value, liveValues[index].load());
+
+    // Compared bit for bit: a NaN sent as a switch value is a change too.
+    if (std::memcmp (&acting, &value, sizeof (float)) != 0)
+        valuesToReport.fetch_or (1u << index);
+
+    writeValue (index, acting);
     parametersChanged.store (true);
 
     if (index == 1)
@@ -140,22 +159,130 @@ void LumidorRM4812AudioProcessor::setParameter (int index, float value)
     }
 }
 
+void LumidorRM4812AudioProcessor::writeValue (int index, float value) noexcept
+{
+    for (;;)
+    {
+        // Announce the write before looking for a switch; a switch marks
+        // itself before it counts the writers (both sequentially
+        // consistent), so either this write sees the switch or the switch
+        // waits for this write to end.
+        directWriters.fetch_add (1);
+        auto current = switchState.load();
+
+        if ((current & switchingBit) == 0)
+        {
+            auto& program = programs[currentProgram.load()];
+            program.values[clampChannel (program.activeChannel.load())][index].store (value);
+            liveValues[index].store (value);
+            directWriters.fetch_sub (1);
+            return;
+        }
+
+        directWriters.fetch_sub (1);
+
+        // A switch runs: leave the value for it. The mark is set only while
+        // the switch still runs; if it has ended, write directly after all.
+        waitingValues[index].store (value);
+
+        if (switchState.compare_exchange_strong (current, current | (1u << (waitingShift + index))))
+            return;
+    }
+}
+
+void LumidorRM4812AudioProcessor::switchTo (int program, int channel)
+{
+    const std::lock_guard<std::mutex> lock (switchLock);
+
+    switchState.fetch_or (switchingBit);
+
+    // Writers that saw no switch finish within a few stores.
+    while (directWriters.load() != 0)
+        std::this_thread::yield();
+
+    currentProgram.store (program);
+    programs[program].activeChannel.store (channel);
+    auto& values = programs[program].values[channel];
+
+    for (int p = 0; p < numParameters; ++p)
+        liveValues[p].store (values[p].load());
+
+    // Values set while this ran come after it: they go into the new channel.
+    // The switch ends only when none is left waiting.
+    auto current = switchState.load();
+
+    for (;;)
+    {
+        const auto waiting = current >> waitingShift;
+
+        if (waiting == 0)
+        {
+            if (switchState.compare_exchange_weak (current, 0))
+                break;
+
+            continue;
+        }
+
+        if (! switchState.compare_exchange_weak (current, current & ~(waiting << waitingShift)))
+            continue;
+
+        for (int p = 0; p < numParameters; ++p)
+        {
+            if ((waiting & (1u << p)) != 0)
+            {
+                const float value = waitingValues[p].load();
+                values[p].store (value);
+                liveValues[p].store (value);
+            }
+        }
+
+        current = switchState.load();
+    }
+}
+
 //==============================================================================
 void LumidorRM4812AudioProcessor::setCurrentProgram (int index)
 {
     if (! isProgramIndex (index))
         return;
 
-    currentProgram.store (index);
-    auto& program = programs[index];
-    const int channel = clampChannel (program.activeChannel.load());
+    selectProgram (index, programs[index].activeChannel.load());
+}
 
+void LumidorRM4812AudioProcessor::setActiveChannel (int channel)
+{
+    selectProgram (currentProgram.load(), channel);
+}
+
+void LumidorRM4812AudioProcessor::selectProgram (int program, int channel)
+{
+    if (! isProgramIndex (program))
+        return;
+
+    switchTo (program, clampChannel (channel));
+
+    // The type may have changed with the program: the debounced switch
+    // follows, as for a type set by the host.
+    typeChangeStampMs.store (juce::Time::getMillisecondCounter());
+    typeChangePending.store (true);
+
+    // The host hears the values now in force. They are reported, not set
+    // again: setting them could undo a change that came after the switch.
     for (int p = 0; p < numParameters; ++p)
-        setParameterNotifyingHost (p, program.values[channel][p].load());
+        sendParamChangeMessageToListeners (p, getParameter (p));
 
     presetChanged.store (true);
     parametersChanged.store (true);
     channelChanged.store (true);
+}
+
+void LumidorRM4812AudioProcessor::reportChangedSwitchValues()
+{
+    const auto toReport = valuesToReport.exchange (0);
+
+    for (int p = 0; p < numParameters; ++p)
+        if ((toReport & (1u << p)) != 0)
+            sendParamChangeMessageToListeners (p, getParameter (p));
 }
 
 const juce::String LumidorRM4812AudioProcessor::getProgramName (int index)
@@ -612,6 +739,8 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
 void LumidorRM4812AudioProcessor::timerCallback()
 {
+    reportChangedSwitchValues();
+
     // The type change is debounced by the time stamp setParameter leaves: the
     // request is taken 50 ms after the last one, polled at a finer step while
     // one is waiting.

@@ -269,9 +269,7 @@ int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
 
         // Runs for every child: with the usual layout first for "DeviceName"
         // (program 0 before anything is read), then with the stored selection.
-        processor.currentProgram.store (activeProgram);
-        processor.programs[activeProgram].activeChannel.store (activeChannel);
-        processor.setCurrentProgram (activeProgram);
+        processor.selectProgram (activeProgram, activeChannel);
     }
 
     return bankLayout;
@@ -347,8 +345,12 @@ void PatchXml::storeValues (Processor& processor, const juce::XmlElement* first,
         int index = 0;
         float value = 0.0f;
 
+        // A switch keeps only the value it acts as, as when a host sets it.
         if (decodeValue (*v, index, value))
-            processor.programs[program].values[channel][index].store (value);
+        {
+            auto& stored = processor.programs[program].values[channel][index];
+            stored.store (Processor::switchValue (index, value, stored.load()));
+        }
     }
 }
 

@@ -470,7 +470,7 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         {"linkOn", "", 2, 0.0f},
         {"compressorType", "2", 1, 1.0f},
         {"compressorType", "1", 1, 0.5f},
-        {"compressorType", "0.5", 1, 0.25f},
+        {"compressorType", "0.5", 1, 0.5f}, // 0.25 selects the second model
         {"compressorType", "zero", 1, 0.0f},
         {"compressor", "0.12345", 3, 0.12345f},
         {"compressor", "  0.25xyz", 3, 0.25f},
@@ -491,7 +491,9 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         Processor live;
         live.setParameter (c.index, 0.625f);
         EXPECT_EQ (live.readPreset (xml (presetFile (kOwnAttributes, values)), true), 1);
-        const float expected = std::isnan (c.expected) ? 0.625f : c.expected;
+        // A switch holds what 0.625 acts as.
+        const float kept = Processor::switchValue (c.index, 0.625f, 0.0f);
+        const float expected = std::isnan (c.expected) ? kept : c.expected;
         EXPECT_EQ (live.getParameter (c.index), expected) << c.property << " '" << c.text << "'";
         EXPECT_EQ (live.liveValues[c.index].load(), expected) << c.property;
 
@@ -555,14 +557,16 @@ TEST (PatchXml, ComparePreset)
         bool differs;
     };
     const Case cases[] = {
-        {1, 0.3f, valueXml ("compressorType", "1"), true},
+        {1, 0.3f, valueXml ("compressorType", "1"), false}, // 0.3 is kept as the 0.5 it acts as
+        {1, 0.3f, valueXml ("compressorType", "2"), true},
         {1, 0.5f, valueXml ("compressorType", "1"), false},
         {3, 0.2f, valueXml ("compressor", "0.20000"), false},
         {3, 0.2f, valueXml ("compressor", "0.200005"), false}, // below 1e-5 apart
         {3, 0.2f, valueXml ("compressor", "0.20002"), true},
         {0, 0.0f, R"(<Value property="onBypass">TRUE</Value>)", false},
         {2, 1.0f, R"(<Value property="linkOn"> true </Value>)", false},
-        {2, -0.5f, R"(<Value property="linkOn">false</Value>)", true},
+        {2, -0.5f, R"(<Value property="linkOn">false</Value>)", false}, // kept as 0
+        {2, 0.5f, R"(<Value property="linkOn">false</Value>)", true},
         {4, 0.5f, valueXml ("releases", "0.9") + valueXml ("release", "0.5"), false},
         {5, 0.5f, valueXml ("level", "nan"), false},
     };
@@ -571,6 +575,13 @@ TEST (PatchXml, ComparePreset)
         Processor q;
         q.setParameter (c.index, c.current);
         EXPECT_EQ (q.comparePreset (xml (presetFile (kOwnAttributes, c.values))), c.differs) << c.values;
+    }
+
+    // The comparison itself takes the stored value as it is.
+    {
+        Processor q;
+        q.programs[0].values[0][1] = 0.3f;
+        EXPECT_TRUE (q.comparePreset (xml (presetFile (kOwnAttributes, valueXml ("compressorType", "1")))));
     }
 
     // Compared against the active channel's values, not liveValues.
