@@ -189,7 +189,7 @@ private:
     // Audio path. Everything below is touched only by the audio thread, and by
     // prepareToPlay/releaseResources under the callback lock, except
     // `requestedModel`, through which the type-change timer hands its debounced
-    // choice to the audio thread.
+    // choice to the audio thread, and the models' ownership below.
     static constexpr int numModels = 3;
     static constexpr int idlePollMs = 50;
     static constexpr int pendingPollMs = 10;
@@ -197,6 +197,11 @@ private:
     void handOverParameters() noexcept;
     void sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept;
     void startRequestedSwitch() noexcept;
+    void prepareIncoming (int index) noexcept;
+    void sendAllParameters (int index) noexcept;
+    bool takeModel (int index) noexcept;
+    void releaseUnusedModels() noexcept;
+    void prepareModelAhead (int index);
     void processSlice (float* left, float* right, int numSamples) noexcept;
     void runModel (int index, float* left, float* right, const float* dryL, const float* dryR, int numSamples) noexcept;
 
@@ -225,6 +230,47 @@ private:
 
     // The latest debounced model choice; -1 before the first one.
     std::atomic<int> requestedModel { -1 };
+
+    //==============================================================================
+    // A model switched to is reset and computed (for the VCA model a warm-up
+    // of thousands of steps) on the message thread once the type's debounce
+    // has ended, not in the audio block that starts the fade. A model is
+    // called by one thread at a time: the audio thread calls only the models
+    // it plays (the current one, and the incoming one during a fade), and
+    // takes an idle one into use only when the message thread is not
+    // preparing it. `modelOwners`: bit m, the audio thread uses model m;
+    // bit 4 + m, the message thread prepares it. `audioModels` is the audio
+    // thread's own copy of its bits.
+    static constexpr juce::uint32 usedBit (int index) noexcept { return 1u << index; }
+    static constexpr juce::uint32 preparingBit (int index) noexcept { return 16u << index; }
+
+    struct ModelSettings
+    {
+        bool link;
+        float compressor, release, level;
+
+        bool operator== (const ModelSettings& other) const noexcept
+        {
+            return link == other.link && compressor == other.compressor && release == other.release && level == other.level;
+        }
+    };
+
+    std::atomic<juce::uint32> modelOwners { 0 };
+    juce::uint32 audioModels = 0;
+
+    // Set by the message thread for an idle model it prepared (with the
+    // settings it used); the audio thread uses the model as it is when its
+    // own settings are the same, and clears the flag when it takes the model.
+    std::atomic<bool> preparedAhead[numModels] {};
+    ModelSettings preparedWith[numModels] {};
+
+    // The continuous values last sent to the models, for the message thread
+    // to tell what the audio thread will send (a NaN keeps the last one).
+    std::atomic<float> sentCompressor { 0.0f }, sentRelease { 0.0f }, sentLevel { 0.0f };
+
+    // Between preparation (prepareToPlay, forceCalcParams) and the timer's
+    // model preparation; never taken on the audio thread.
+    std::recursive_mutex modelPreparationLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumidorRM4812AudioProcessor)
 };
