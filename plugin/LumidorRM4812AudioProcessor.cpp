@@ -621,7 +621,7 @@ void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
 {
     const std::lock_guard<std::recursive_mutex> preparation (modelPreparationLock);
 
-    if (! prepared.load() || workBufferSize == 0)
+    if (! prepared.load())
         return;
 
     // The settings the audio thread will send: what it does with liveValues.
