@@ -759,7 +759,7 @@ std::unique_ptr<juce::XmlElement> PatchXml::parseFile (const juce::File& file)
     {
         int fd;
         ~FileCloser() { ::close (fd); }
-    } closer { fd };
+    } closer{fd};
 
     struct stat info;
 
