@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 const char* const LumidorRM4812AudioProcessor::parameterNames[numParameters] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
 const float LumidorRM4812AudioProcessor::parameterDefaults[numParameters] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
@@ -121,14 +122,32 @@ bool LumidorRM4812AudioProcessor::isParameterDiscrete (int index) const
     return isParameterIndex (index) && parameterSteps[index] > 0;
 }
 
+float LumidorRM4812AudioProcessor::switchValue (int index, float value, float fallback) noexcept
+{
+    switch (index)
+    {
+        case 0:
+        case 2:
+            return value > 0.0f ? 1.0f : 0.0f;
+        case 1:
+            return std::isnan (value) ? fallback : 0.5f * (float) modelIndexForType (value, 0);
+        default:
+            return value;
+    }
+}
+
 void LumidorRM4812AudioProcessor::setParameter (int index, float value)
 {
     if (! isParameterIndex (index))
         return;
 
-    auto& program = programs[currentProgram.load()];
-    program.values[clampChannel (program.activeChannel.load())][index].store (value);
-    liveValues[index].store (value);
+    const float acting = switchValue (index, value, liveValues[index].load());
+
+    // Compared bit for bit: a NaN sent as a switch value is a change too.
+    if (std::memcmp (&acting, &value, sizeof (float)) != 0)
+        valuesToReport.fetch_or (1u << index);
+
+    writeValue (index, acting);
     parametersChanged.store (true);
 
     if (index == 1)
@@ -140,22 +159,130 @@ void LumidorRM4812AudioProcessor::setParameter (int index, float value)
     }
 }
 
+void LumidorRM4812AudioProcessor::writeValue (int index, float value) noexcept
+{
+    for (;;)
+    {
+        // Announce the write before looking for a switch; a switch marks
+        // itself before it counts the writers (both sequentially
+        // consistent), so either this write sees the switch or the switch
+        // waits for this write to end.
+        directWriters.fetch_add (1);
+        auto current = switchState.load();
+
+        if ((current & switchingBit) == 0)
+        {
+            auto& program = programs[currentProgram.load()];
+            program.values[clampChannel (program.activeChannel.load())][index].store (value);
+            liveValues[index].store (value);
+            directWriters.fetch_sub (1);
+            return;
+        }
+
+        directWriters.fetch_sub (1);
+
+        // A switch runs: leave the value for it. The mark is set only while
+        // the switch still runs; if it has ended, write directly after all.
+        waitingValues[index].store (value);
+
+        if (switchState.compare_exchange_strong (current, current | (1u << (waitingShift + index))))
+            return;
+    }
+}
+
+void LumidorRM4812AudioProcessor::switchTo (int program, int channel)
+{
+    const std::lock_guard<std::mutex> lock (switchLock);
+
+    switchState.fetch_or (switchingBit);
+
+    // Writers that saw no switch finish within a few stores.
+    while (directWriters.load() != 0)
+        std::this_thread::yield();
+
+    currentProgram.store (program);
+    programs[program].activeChannel.store (channel);
+    auto& values = programs[program].values[channel];
+
+    for (int p = 0; p < numParameters; ++p)
+        liveValues[p].store (values[p].load());
+
+    // Values set while this ran come after it: they go into the new channel.
+    // The switch ends only when none is left waiting.
+    auto current = switchState.load();
+
+    for (;;)
+    {
+        const auto waiting = current >> waitingShift;
+
+        if (waiting == 0)
+        {
+            if (switchState.compare_exchange_weak (current, 0))
+                break;
+
+            continue;
+        }
+
+        if (! switchState.compare_exchange_weak (current, current & ~(waiting << waitingShift)))
+            continue;
+
+        for (int p = 0; p < numParameters; ++p)
+        {
+            if ((waiting & (1u << p)) != 0)
+            {
+                const float value = waitingValues[p].load();
+                values[p].store (value);
+                liveValues[p].store (value);
+            }
+        }
+
+        current = switchState.load();
+    }
+}
+
 //==============================================================================
 void LumidorRM4812AudioProcessor::setCurrentProgram (int index)
 {
     if (! isProgramIndex (index))
         return;
 
-    currentProgram.store (index);
-    auto& program = programs[index];
-    const int channel = clampChannel (program.activeChannel.load());
+    selectProgram (index, programs[index].activeChannel.load());
+}
 
+void LumidorRM4812AudioProcessor::setActiveChannel (int channel)
+{
+    selectProgram (currentProgram.load(), channel);
+}
+
+void LumidorRM4812AudioProcessor::selectProgram (int program, int channel)
+{
+    if (! isProgramIndex (program))
+        return;
+
+    switchTo (program, clampChannel (channel));
+
+    // The type may have changed with the program: the debounced switch
+    // follows, as for a type set by the host.
+    typeChangeStampMs.store (juce::Time::getMillisecondCounter());
+    typeChangePending.store (true);
+
+    // The host hears the values now in force. They are reported, not set
+    // again: setting them could undo a change that came after the switch.
     for (int p = 0; p < numParameters; ++p)
-        setParameterNotifyingHost (p, program.values[channel][p].load());
+        sendParamChangeMessageToListeners (p, getParameter (p));
 
     presetChanged.store (true);
     parametersChanged.store (true);
     channelChanged.store (true);
+}
+
+void LumidorRM4812AudioProcessor::reportChangedSwitchValues()
+{
+    const auto toReport = valuesToReport.exchange (0);
+
+    for (int p = 0; p < numParameters; ++p)
+        if ((toReport & (1u << p)) != 0)
+            sendParamChangeMessageToListeners (p, getParameter (p));
 }
 
 const juce::String LumidorRM4812AudioProcessor::getProgramName (int index)
@@ -295,7 +422,9 @@ void LumidorRM4812AudioProcessor::replaceModels (ModuleModel* vca, ModuleModel* 
 void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // The wrappers never run this alongside processBlock, but a host that did
-    // would otherwise pull the work buffers from under the audio thread.
+    // would otherwise pull the work buffers from under the audio thread. The
+    // timer may be preparing a model meanwhile.
+    const std::lock_guard<std::recursive_mutex> preparation (modelPreparationLock);
     const juce::ScopedLock sl (getCallbackLock());
 
     if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
@@ -341,7 +470,9 @@ void LumidorRM4812AudioProcessor::releaseResources()
 void LumidorRM4812AudioProcessor::forceCalcParams()
 {
     // Also callable from outside prepareToPlay: the callback lock keeps it
-    // from running while a block is processed.
+    // from running while a block is processed, the other one while the timer
+    // prepares a model.
+    const std::lock_guard<std::recursive_mutex> preparation (modelPreparationLock);
     const juce::ScopedLock sl (getCallbackLock());
 
     isOn = liveValues[0].load() > 0.0f;
@@ -378,6 +509,16 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
 
     for (auto* model : models)
         model->forceCalcParams();
+
+    sentCompressor.store (lastCompressor);
+    sentRelease.store (lastRelease);
+    sentLevel.store (lastLevel);
+
+    for (auto& flag : preparedAhead)
+        flag.store (false);
+
+    audioModels = usedBit (currentModel);
+    modelOwners.store (audioModels);
 }
 
 void LumidorRM4812AudioProcessor::sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept
@@ -387,14 +528,17 @@ void LumidorRM4812AudioProcessor::sendIfChanged (int hostIndex, float& lastSent,
         return;
 
     lastSent = value;
-    for (int m = 0; m < numModels; ++m)
-        models[m]->setParameter (modelIndex[m], value);
 
-    // Both models of a running crossfade are audible, so both follow the knob;
-    // a model switched to later computes everything when it is prepared.
+    // Both models of a running crossfade are audible, so both follow the knob.
+    // The idle ones are left alone (the message thread may be preparing one):
+    // a model switched to is given every setting when it is prepared.
+    models[currentModel]->setParameter (modelIndex[currentModel], value);
     models[currentModel]->calcParameter (modelIndex[currentModel]);
     if (xfadeActive)
+    {
+        models[targetModel]->setParameter (modelIndex[targetModel], value);
         models[targetModel]->calcParameter (modelIndex[targetModel]);
+    }
 }
 
 void LumidorRM4812AudioProcessor::handOverParameters() noexcept
@@ -403,17 +547,114 @@ void LumidorRM4812AudioProcessor::handOverParameters() noexcept
     if (link != lastLink)
     {
         lastLink = link;
-        for (auto* model : models)
-            model->setParameter (linkIndex, link ? 1.0f : 0.0f);
-
+        models[currentModel]->setParameter (linkIndex, link ? 1.0f : 0.0f);
         models[currentModel]->calcParameter (linkIndex);
         if (xfadeActive)
+        {
+            models[targetModel]->setParameter (linkIndex, link ? 1.0f : 0.0f);
             models[targetModel]->calcParameter (linkIndex);
+        }
     }
 
     sendIfChanged (3, lastCompressor, compressorIndex);
     sendIfChanged (4, lastRelease, releaseIndex);
     sendIfChanged (5, lastLevel, levelIndex);
+
+    sentCompressor.store (lastCompressor);
+    sentRelease.store (lastRelease);
+    sentLevel.store (lastLevel);
+}
+
+void LumidorRM4812AudioProcessor::sendAllParameters (int index) noexcept
+{
+    auto* model = models[index];
+    model->setParameter (bypassIndex, 1.0f);
+    model->setParameter (linkIndex, lastLink ? 1.0f : 0.0f);
+    model->setParameter (compressorIndex[index], lastCompressor);
+    model->setParameter (releaseIndex[index], lastRelease);
+    model->setParameter (levelIndex[index], lastLevel);
+}
+
+bool LumidorRM4812AudioProcessor::takeModel (int index) noexcept
+{
+    auto owners = modelOwners.load();
+
+    do
+    {
+        if ((owners & preparingBit (index)) != 0)
+            return false;
+    } while (! modelOwners.compare_exchange_weak (owners, owners | usedBit (index)));
+
+    audioModels |= usedBit (index);
+    return true;
+}
+
+void LumidorRM4812AudioProcessor::releaseUnusedModels() noexcept
+{
+    const auto playing = usedBit (currentModel) | (xfadeActive ? usedBit (targetModel) : 0u);
+    const auto unused = audioModels & ~playing;
+
+    if (unused != 0)
+    {
+        audioModels &= ~unused;
+        modelOwners.fetch_and (~unused);
+    }
+}
+
+void LumidorRM4812AudioProcessor::prepareIncoming (int index) noexcept
+{
+    const ModelSettings now { lastLink, lastCompressor, lastRelease, lastLevel };
+    const bool ready = preparedAhead[index].load() && preparedWith[index] == now;
+    preparedAhead[index].store (false);
+
+    if (ready)
+        return;
+
+    // Not prepared ahead, or for other settings (a knob moved since): as
+    // the message thread would have done it.
+    sendAllParameters (index);
+    models[index]->reset();
+    models[index]->forceCalcParams();
+}
+
+void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
+{
+    const std::lock_guard<std::recursive_mutex> preparation (modelPreparationLock);
+
+    if (! prepared.load())
+        return;
+
+    // The settings the audio thread will send: what it does with liveValues.
+    const ModelSettings settings { liveValues[2].load() > 0.0f,
+                                   modelParameterFrom (liveValues[3].load(), sentCompressor.load()),
+                                   modelParameterFrom (liveValues[4].load(), sentRelease.load()),
+                                   modelParameterFrom (liveValues[5].load(), sentLevel.load()) };
+
+    // Prepared already for these settings and not played since: preparing
+    // it again would not give the state that one preparation gives.
+    if (preparedAhead[index].load() && preparedWith[index] == settings)
+        return;
+
+    auto owners = modelOwners.load();
+
+    do
+    {
+        if ((owners & usedBit (index)) != 0)
+            return; // playing: nothing to prepare
+    } while (! modelOwners.compare_exchange_weak (owners, owners | preparingBit (index)));
+
+    auto* model = models[index];
+    model->setParameter (bypassIndex, 1.0f);
+    model->setParameter (linkIndex, settings.link ? 1.0f : 0.0f);
+    model->setParameter (compressorIndex[index], settings.compressor);
+    model->setParameter (releaseIndex[index], settings.release);
+    model->setParameter (levelIndex[index], settings.level);
+    model->reset();
+    model->forceCalcParams();
+
+    preparedWith[index] = settings;
+    preparedAhead[index].store (true);
+    modelOwners.fetch_and (~preparingBit (index));
 }
 
 void LumidorRM4812AudioProcessor::startRequestedSwitch() noexcept
@@ -427,11 +668,11 @@ void LumidorRM4812AudioProcessor::startRequestedSwitch() noexcept
         if (requested == currentModel)
             return;
 
-        // The incoming model is prepared here, on the audio thread, so no other
-        // thread ever calls into a model that may be processing.
-        auto* incoming = models[requested];
-        incoming->reset();
-        incoming->forceCalcParams();
+        // Being prepared on the message thread right now: the next block.
+        if (! takeModel (requested))
+            return;
+
+        prepareIncoming (requested);
 
         targetModel = requested;
         xfadePos = 1.0f;
@@ -572,9 +813,13 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (on != isOn)
     {
         isOn = on;
+
+        // The models played from here on start clean; an idle one is reset
+        // when it is prepared to play.
         if (on)
-            for (auto* model : models)
-                model->resetBuffer();
+            for (int m = 0; m < numModels; ++m)
+                if ((audioModels & usedBit (m)) != 0)
+                    models[m]->resetBuffer();
     }
 
     if (! isOn && mix < weightFloor)
@@ -605,6 +850,8 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         processSlice (left + offset, right != nullptr ? right + offset : nullptr, n);
     }
 
+    releaseUnusedModels();
+
     sanitise (left, numSamples);
     if (right != nullptr)
         sanitise (right, numSamples);
@@ -612,6 +859,8 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
 void LumidorRM4812AudioProcessor::timerCallback()
 {
+    reportChangedSwitchValues();
+
     // The type change is debounced by the time stamp setParameter leaves: the
     // request is taken 50 ms after the last one, polled at a finer step while
     // one is waiting.
@@ -639,7 +888,12 @@ void LumidorRM4812AudioProcessor::timerCallback()
 
     const int model = modelIndexForType (liveValues[1].load(), -1);
     if (model >= 0)
+    {
+        // Prepared here, so that the block that starts the fade does not
+        // carry the model's reset and warm-up.
+        prepareModelAhead (model);
         requestedModel.store (model);
+    }
 
     if (getTimerInterval() != idlePollMs)
         startTimer (idlePollMs);

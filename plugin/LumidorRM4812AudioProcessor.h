@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The plug-in: six host parameters, twelve programs of two A/B channels, the
     three compressor models and the patch XML that serves as host state. */
@@ -48,16 +49,30 @@ public:
         an index that names no parameter. */
     static juce::String getParameterTextForValue (int index, float value);
     float getParameterDefaultValue (int index) override;
+    /** Stores the value in the current program's active channel and in
+        `liveValues`. A switch's value becomes at once the value it acts as
+        (see switchValue); the host is told of such a change from the message
+        thread. Lock-free: it may run on the audio thread, also while a
+        program or channel switch runs on another thread. */
     void setParameter (int index, float value) override;
+    /** The value a switch acts as: "onBypass" and "linkOn" 1 above 0, else 0;
+        "compressorType" 0.5 x the model index it selects (0, 0.5 or 1; NaN
+        keeps `fallback`). The continuous parameters keep the value as given. */
+    static float switchValue (int index, float value, float fallback) noexcept;
     /** The two on/off switches and the model choice are stepped (two and
         three steps), so hosts offer only the values that the patch XML keeps;
-        the other three are continuous. Values are stored as given. */
+        the other three are continuous. */
     int getParameterNumSteps (int index) override;
     bool isParameterDiscrete (int index) const override;
 
     int getNumPrograms() override { return numPrograms; }
     int getCurrentProgram() override { return currentProgram.load(); }
     void setCurrentProgram (int index) override;
+    /** Makes `channel` (0 A, 1 B) the current program's active channel: its
+        values play, and the host is told of them. */
+    void setActiveChannel (int channel);
+    /** Makes `program` current with `channel` active, as one switch. */
+    void selectProgram (int program, int channel);
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
@@ -136,6 +151,33 @@ private:
 
     juce::CriticalSection presetPathLock;
 
+    //==============================================================================
+    // Program and channel switches against parameter changes. A parameter
+    // change writes into the selected program's channel and into liveValues;
+    // a switch copies the new channel's values into liveValues. Each must
+    // appear to happen wholly before or after the other, or what plays would
+    // differ from what the window and the state show, and a change could land
+    // in a program already left. The setter never waits: while a switch runs
+    // it leaves its value for the switch to apply once the switch is done.
+    //
+    // `switchState`: bit 0 set while a switch runs; bits 8-13, one per
+    // parameter, mark a value left in `waitingValues` (only while bit 0 is set).
+    static constexpr juce::uint32 switchingBit = 1u;
+    static constexpr int waitingShift = 8;
+
+    void writeValue (int index, float value) noexcept;
+    void switchTo (int program, int channel);
+
+    std::atomic<juce::uint32> switchState { 0 };
+    std::atomic<int> directWriters { 0 };
+    std::atomic<float> waitingValues[numParameters] {};
+    std::mutex switchLock; // between switching threads only; never the audio thread
+
+    // Switch values that were set to something else than they act as: the
+    // host still shows what it set, so the timer tells it the acting value.
+    std::atomic<juce::uint32> valuesToReport { 0 };
+    void reportChangedSwitchValues();
+
     // The type change is debounced: the parameter setter only stamps the time
     // of the request (lock-free, it may run on the audio thread).
     std::atomic<juce::uint32> typeChangeStampMs { 0 };
@@ -147,7 +189,7 @@ private:
     // Audio path. Everything below is touched only by the audio thread, and by
     // prepareToPlay/releaseResources under the callback lock, except
     // `requestedModel`, through which the type-change timer hands its debounced
-    // choice to the audio thread.
+    // choice to the audio thread, and the models' ownership below.
     static constexpr int numModels = 3;
     static constexpr int idlePollMs = 50;
     static constexpr int pendingPollMs = 10;
@@ -155,6 +197,11 @@ private:
     void handOverParameters() noexcept;
     void sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept;
     void startRequestedSwitch() noexcept;
+    void prepareIncoming (int index) noexcept;
+    void sendAllParameters (int index) noexcept;
+    bool takeModel (int index) noexcept;
+    void releaseUnusedModels() noexcept;
+    void prepareModelAhead (int index);
     void processSlice (float* left, float* right, int numSamples) noexcept;
     void runModel (int index, float* left, float* right, const float* dryL, const float* dryR, int numSamples) noexcept;
 
@@ -183,6 +230,47 @@ private:
 
     // The latest debounced model choice; -1 before the first one.
     std::atomic<int> requestedModel { -1 };
+
+    //==============================================================================
+    // A model switched to is reset and computed (for the VCA model a warm-up
+    // of thousands of steps) on the message thread once the type's debounce
+    // has ended, not in the audio block that starts the fade. A model is
+    // called by one thread at a time: the audio thread calls only the models
+    // it plays (the current one, and the incoming one during a fade), and
+    // takes an idle one into use only when the message thread is not
+    // preparing it. `modelOwners`: bit m, the audio thread uses model m;
+    // bit 4 + m, the message thread prepares it. `audioModels` is the audio
+    // thread's own copy of its bits.
+    static constexpr juce::uint32 usedBit (int index) noexcept { return 1u << index; }
+    static constexpr juce::uint32 preparingBit (int index) noexcept { return 16u << index; }
+
+    struct ModelSettings
+    {
+        bool link;
+        float compressor, release, level;
+
+        bool operator== (const ModelSettings& other) const noexcept
+        {
+            return link == other.link && compressor == other.compressor && release == other.release && level == other.level;
+        }
+    };
+
+    std::atomic<juce::uint32> modelOwners { 0 };
+    juce::uint32 audioModels = 0;
+
+    // Set by the message thread for an idle model it prepared (with the
+    // settings it used); the audio thread uses the model as it is when its
+    // own settings are the same, and clears the flag when it takes the model.
+    std::atomic<bool> preparedAhead[numModels] {};
+    ModelSettings preparedWith[numModels] {};
+
+    // The continuous values last sent to the models, for the message thread
+    // to tell what the audio thread will send (a NaN keeps the last one).
+    std::atomic<float> sentCompressor { 0.0f }, sentRelease { 0.0f }, sentLevel { 0.0f };
+
+    // Between preparation (prepareToPlay, forceCalcParams) and the timer's
+    // model preparation; never taken on the audio thread.
+    std::recursive_mutex modelPreparationLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumidorRM4812AudioProcessor)
 };

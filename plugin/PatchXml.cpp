@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -265,9 +269,7 @@ int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
 
         // Runs for every child: with the usual layout first for "DeviceName"
         // (program 0 before anything is read), then with the stored selection.
-        processor.currentProgram.store (activeProgram);
-        processor.programs[activeProgram].activeChannel.store (activeChannel);
-        processor.setCurrentProgram (activeProgram);
+        processor.selectProgram (activeProgram, activeChannel);
     }
 
     return bankLayout;
@@ -343,8 +345,12 @@ void PatchXml::storeValues (Processor& processor, const juce::XmlElement* first,
         int index = 0;
         float value = 0.0f;
 
+        // A switch keeps only the value it acts as, as when a host sets it.
         if (decodeValue (*v, index, value))
-            processor.programs[program].values[channel][index].store (value);
+        {
+            auto& stored = processor.programs[program].values[channel][index];
+            stored.store (Processor::switchValue (index, value, stored.load()));
+        }
     }
 }
 
@@ -740,20 +746,62 @@ std::unique_ptr<juce::XmlElement> PatchXml::parseDocument (const juce::String& t
 
 std::unique_ptr<juce::XmlElement> PatchXml::parseFile (const juce::File& file)
 {
-    // Only a regular file (after links): reading a named pipe or a device
-    // would block the caller or never end.
-    struct stat info;
+    // Opened first, then checked: a path checked and then opened could be
+    // swapped in between for a named pipe or a device, whose reading blocks
+    // the caller or never ends. The open itself must not block either (a
+    // pipe without a writer), hence O_NONBLOCK; a regular file reads as usual.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode)
-        || file.getSize() > (juce::int64) maxDocumentBytes)
+    if (fd < 0)
         return {};
 
-    juce::MemoryBlock bytes;
+    struct FileCloser
+    {
+        int fd;
+        ~FileCloser() { ::close (fd); }
+    } closer{fd};
 
-    if (!file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxDocumentBytes)
+    struct stat info;
+
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode) || info.st_size < 0
+        || info.st_size > (off_t) maxDocumentBytes)
+        return {};
+
+    // Read to the end (the file may have grown since fstat), refusing more
+    // than the limit.
+    std::vector<char> bytes ((size_t) info.st_size + 1);
+    size_t numRead = 0;
+
+    for (;;)
+    {
+        if (numRead == bytes.size())
+        {
+            if (bytes.size() > (size_t) maxDocumentBytes)
+                return {};
+
+            bytes.resize (juce::jmin (bytes.size() * 2, (size_t) maxDocumentBytes + 1));
+        }
+
+        const auto n = ::read (fd, bytes.data() + numRead, bytes.size() - numRead);
+
+        if (n == 0)
+            break;
+
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return {};
+        }
+
+        numRead += (size_t) n;
+    }
+
+    if (numRead > (size_t) maxDocumentBytes)
         return {};
 
     // The framework's text decoding: UTF-8 (with or without its byte-order
     // mark) or UTF-16 with a byte-order mark.
-    return parseDocument (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return parseDocument (juce::String::createStringFromData (bytes.data(), (int) numRead));
 }

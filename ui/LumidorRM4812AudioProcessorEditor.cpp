@@ -372,14 +372,12 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         const bool channelB = abButton_->getToggleState();
         const int program = processor.currentProgram.load();
-        processor.programs[program].activeChannel = channelB ? 1 : 0;
+
+        // One switch for the channel and the values that play, which also
+        // tells the host of them.
+        processor.setActiveChannel (channelB ? 1 : 0);
         presetMenu_->setSelectedFilePath (processor.getPresetPath (program, channelB ? 1 : 0));
         showCopyImageForChannel (channelB);
-
-        // getParameter now answers with the new channel's values: sending them
-        // brings the host and the audio engine over to that channel.
-        for (int i = 0; i < LumidorRM4812AudioProcessor::numParameters; ++i)
-            processor.setParameterNotifyingHost (i, processor.getParameter (i));
 
         processor.presetChanged = true;
         processor.parametersChanged = true;

@@ -114,8 +114,12 @@ long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, const std::v
         // A new thread's first parameter change touches the wrapper's
         // thread-local flag, whose storage the C library sets up on first use
         // in each thread: once per audio thread, not per block.
+        // A continuous parameter is kept as set, so this change is one for
+        // the plug-in too (a switch may already act as the value set).
         parameters[0]->setValue (parameters[0]->getValue());
         parameters[1]->setValue (1.0f - parameters[1]->getValue());
+        const float compressor = parameters[3]->getValue();
+        parameters[3]->setValue (compressor < 0.5f ? compressor + 0.25f : compressor - 0.25f);
         juce::AudioBuffer<float> first (storage.getArrayOfWritePointers(), 2, blockSizes.front());
         plugin.processBlock (first, midi);
 

@@ -154,6 +154,54 @@ TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProje
     }
 }
 
+TEST_P (SwitchesInHost, AnyValuesReadTheSameBeforeASaveAndAfterTheRestore)
+{
+    // Validators and some hosts ignore the declared steps and set any value:
+    // a switch then reads back the value it acts as, and so does the restored
+    // project. The continuous values come back on the state's five-decimal grid.
+    juce::Random random (2405);
+
+    for (int trial = 0; trial < 6; ++trial)
+    {
+        auto first = loadPrepared();
+        ASSERT_NE (first, nullptr);
+
+        float set[6];
+        for (int i = 0; i < 6; ++i)
+        {
+            set[i] = random.nextFloat();
+            HostFixture::findParameter (*first, names[i])->setValueNotifyingHost (set[i]);
+        }
+        HostFixture::deliverChanges (*first, blockSize);
+        // The plug-in tells the host of a switch's kept value from its timer.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+        float before[6];
+        for (int i = 0; i < 6; ++i)
+            before[i] = HostFixture::findParameter (*first, names[i])->getValue();
+
+        juce::MemoryBlock saved;
+        first->getStateInformation (saved);
+
+        auto second = loadPrepared();
+        ASSERT_NE (second, nullptr);
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        HostFixture::deliverChanges (*second, blockSize);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (HostFixture::findParameter (*second, names[i])->getValue(), before[i])
+                << names[i] << " set to " << set[i] << " in trial " << trial;
+
+        for (int i = 3; i < 6; ++i)
+            EXPECT_NEAR (HostFixture::findParameter (*second, names[i])->getValue(), before[i], 0.5e-5f + 1e-7f)
+                << names[i] << " set to " << set[i] << " in trial " << trial;
+
+        first->releaseResources();
+        second->releaseResources();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, SwitchesInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info) { return std::string (info.param.name); });
 
 namespace

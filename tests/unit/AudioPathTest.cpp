@@ -163,7 +163,7 @@ TEST (AudioPath, PreparationHandsEveryModelTheCurrentSettings)
     EXPECT_EQ (r.opto.values[4], Processor::parameterDefaults[levelParam]);
 }
 
-TEST (AudioPath, ChangedParametersAreStoredInAllModelsAndComputedByThePlayingOne)
+TEST (AudioPath, ChangedParametersReachOnlyThePlayingModel)
 {
     Rig r;
     r.prepare();
@@ -178,14 +178,20 @@ TEST (AudioPath, ChangedParametersAreStoredInAllModelsAndComputedByThePlayingOne
     r.p.setParameter (linkParam, 1.0f);
     r.run (64);
     EXPECT_EQ (r.vca.values[3], 0.9f);
-    EXPECT_EQ (r.fet.values[2], 0.9f);
-    EXPECT_EQ (r.opto.values[2], 0.9f);
+    EXPECT_EQ (r.vca.values[1], 1.0f);
     EXPECT_EQ (r.vca.calcs[3], 1);
     EXPECT_EQ (r.vca.calcs[1], 1);
-    for (auto* f : r.fakes)
-        EXPECT_EQ (f->values[1], 1.0f);
+
+    // The idle models are left alone (the message thread may be preparing
+    // one); a model switched to gets every setting when it is prepared.
     for (auto* f : { &r.fet, &r.opto })
-        EXPECT_EQ (f->calcs[1] + f->calcs[2], 0);
+        for (int i = 0; i < FakeModel::numParameters; ++i)
+            EXPECT_EQ (f->sets[i] + f->calcs[i], 0);
+
+    r.chooseType (0.5f);
+    EXPECT_EQ (r.fet.values[2], 0.9f);
+    EXPECT_EQ (r.fet.values[1], 1.0f);
+    EXPECT_EQ (r.fet.values[0], 1.0f);
 
     // Non-finite values never reach a model; finite ones outside 0..1 are held to it.
     r.clearCounts();
@@ -312,7 +318,6 @@ TEST (AudioPath, OffFromTheStartPassesEveryBlockUntouchedAndCallsNoModel)
     r.p.setParameter (onParam, 1.0f);
     r.run (16);
     EXPECT_EQ (r.vca.values[3], 0.4f);
-    EXPECT_EQ (r.opto.values[2], 0.4f);
 }
 
 TEST (AudioPath, SwitchingOffFadesToExactlyTheDryInputOverOneRampLength)
@@ -349,7 +354,7 @@ TEST (AudioPath, SwitchingOffFadesToExactlyTheDryInputOverOneRampLength)
     }
 }
 
-TEST (AudioPath, SwitchingOnClearsEverySignalStateFirstAndFadesIn)
+TEST (AudioPath, SwitchingOnClearsThePlayingModelsSignalStateFirstAndFadesIn)
 {
     Rig r;
     r.p.setParameter (onParam, 0.0f);
@@ -359,11 +364,13 @@ TEST (AudioPath, SwitchingOnClearsEverySignalStateFirstAndFadesIn)
 
     r.p.setParameter (onParam, 1.0f);
     const auto out = r.run (3000);
-    for (auto* f : r.fakes)
-    {
-        EXPECT_EQ (f->bufferResets, 1);
-        EXPECT_EQ (f->callsAtLastBufferReset, 0);
-    }
+    EXPECT_EQ (r.vca.bufferResets, 1);
+    EXPECT_EQ (r.vca.callsAtLastBufferReset, 0);
+
+    // An idle model is reset when it is prepared to play.
+    for (auto* f : { &r.fet, &r.opto })
+        EXPECT_EQ (f->bufferResets, 0);
+
     for (int i = 0; i < 3000; ++i)
     {
         const float mix = juce::jmin (1.0f, (float) (i + 1) / 2048.0f);
@@ -405,7 +412,9 @@ TEST (AudioPath, TypeChangeWaitsForTheDebounceThenCrossfadesLinearlyOverOneRampL
 
     std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
     r.p.timerCallback();
-    EXPECT_EQ (r.opto.resets, 0) << "the model is prepared on the audio thread, not by the timer";
+    EXPECT_EQ (r.opto.resets, 1) << "the timer prepares the model, not the block that starts the fade";
+    EXPECT_EQ (r.opto.forceCalcs, 1);
+    EXPECT_EQ (r.opto.processCalls(), 0);
 
     const auto out = r.run (3000);
     EXPECT_EQ (r.opto.resets, 1);
@@ -511,13 +520,14 @@ TEST (AudioPath, AThirdModelChosenDuringAFadeFollowsOnceTheFadeHasEnded)
     r.chooseType (1.0f);
     r.run (512);
     r.chooseType (0.5f);
+    EXPECT_EQ (r.fet.resets, 1) << "the idle model is prepared at once";
 
     const auto rest = r.run (1536);
-    EXPECT_EQ (r.fet.resets, 0);
+    EXPECT_EQ (r.fet.processCalls(), 0);
     EXPECT_EQ (rest.getSample (0, 1535), 4.0f);
 
     const auto next = r.run (2048);
-    EXPECT_EQ (r.fet.resets, 1);
+    EXPECT_EQ (r.fet.resets, 1) << "and not again when its fade starts";
     for (int i = 0; i < 2048; ++i)
     {
         const float p = 1.0f - (float) (i + 1) / 2048.0f;
@@ -536,11 +546,43 @@ TEST (AudioPath, ParameterChangesDuringAFadeReachBothAudibleModels)
     r.p.setParameter (releaseParam, 0.8f);
     r.run (256);
     EXPECT_EQ (r.vca.values[2], 0.8f);
-    EXPECT_EQ (r.fet.values[3], 0.8f);
     EXPECT_EQ (r.opto.values[3], 0.8f);
     EXPECT_EQ (r.vca.calcs[2], 1);
     EXPECT_EQ (r.opto.calcs[3], 1);
-    EXPECT_EQ (r.fet.calcs[3], 0);
+    EXPECT_EQ (r.fet.sets[3] + r.fet.calcs[3], 0);
+}
+
+TEST (AudioPath, AModelPreparedAheadIsPreparedAgainWhenAKnobMovedBeforeItsFade)
+{
+    Rig r;
+    r.prepare();
+    r.clearCounts();
+
+    // Prepared by the timer with the settings then, but the knob moves before
+    // the next block: the block prepares it again with the new settings.
+    r.chooseType (0.5f);
+    EXPECT_EQ (r.fet.resets, 1);
+    r.p.setParameter (compParam, 0.65f);
+    r.run (64);
+    EXPECT_EQ (r.fet.resets, 2);
+    EXPECT_EQ (r.fet.forceCalcs, 2);
+    EXPECT_EQ (r.fet.values[2], 0.65f);
+
+    // Unchanged settings: the preparation ahead is used as it is.
+    r.run (4096);
+    r.clearCounts();
+    r.chooseType (1.0f);
+    r.run (64);
+    EXPECT_EQ (r.opto.resets, 1);
+    EXPECT_EQ (r.opto.values[2], 0.65f);
+
+    // Chosen again while still prepared for the same settings: not prepared twice.
+    r.run (4096);
+    r.clearCounts();
+    r.chooseType (0.0f);
+    r.chooseType (0.0f);
+    r.run (64);
+    EXPECT_EQ (r.vca.resets, 1);
 }
 
 TEST (AudioPath, NonFiniteAudioNeverLeavesAndAPoisonedModelRecovers)

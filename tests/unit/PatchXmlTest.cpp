@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -464,7 +470,7 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         {"linkOn", "", 2, 0.0f},
         {"compressorType", "2", 1, 1.0f},
         {"compressorType", "1", 1, 0.5f},
-        {"compressorType", "0.5", 1, 0.25f},
+        {"compressorType", "0.5", 1, 0.5f}, // 0.25 selects the second model
         {"compressorType", "zero", 1, 0.0f},
         {"compressor", "0.12345", 3, 0.12345f},
         {"compressor", "  0.25xyz", 3, 0.25f},
@@ -485,7 +491,9 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         Processor live;
         live.setParameter (c.index, 0.625f);
         EXPECT_EQ (live.readPreset (xml (presetFile (kOwnAttributes, values)), true), 1);
-        const float expected = std::isnan (c.expected) ? 0.625f : c.expected;
+        // A switch holds what 0.625 acts as.
+        const float kept = Processor::switchValue (c.index, 0.625f, 0.0f);
+        const float expected = std::isnan (c.expected) ? kept : c.expected;
         EXPECT_EQ (live.getParameter (c.index), expected) << c.property << " '" << c.text << "'";
         EXPECT_EQ (live.liveValues[c.index].load(), expected) << c.property;
 
@@ -549,14 +557,16 @@ TEST (PatchXml, ComparePreset)
         bool differs;
     };
     const Case cases[] = {
-        {1, 0.3f, valueXml ("compressorType", "1"), true},
+        {1, 0.3f, valueXml ("compressorType", "1"), false}, // 0.3 is kept as the 0.5 it acts as
+        {1, 0.3f, valueXml ("compressorType", "2"), true},
         {1, 0.5f, valueXml ("compressorType", "1"), false},
         {3, 0.2f, valueXml ("compressor", "0.20000"), false},
         {3, 0.2f, valueXml ("compressor", "0.200005"), false}, // below 1e-5 apart
         {3, 0.2f, valueXml ("compressor", "0.20002"), true},
         {0, 0.0f, R"(<Value property="onBypass">TRUE</Value>)", false},
         {2, 1.0f, R"(<Value property="linkOn"> true </Value>)", false},
-        {2, -0.5f, R"(<Value property="linkOn">false</Value>)", true},
+        {2, -0.5f, R"(<Value property="linkOn">false</Value>)", false}, // kept as 0
+        {2, 0.5f, R"(<Value property="linkOn">false</Value>)", true},
         {4, 0.5f, valueXml ("releases", "0.9") + valueXml ("release", "0.5"), false},
         {5, 0.5f, valueXml ("level", "nan"), false},
     };
@@ -565,6 +575,13 @@ TEST (PatchXml, ComparePreset)
         Processor q;
         q.setParameter (c.index, c.current);
         EXPECT_EQ (q.comparePreset (xml (presetFile (kOwnAttributes, c.values))), c.differs) << c.values;
+    }
+
+    // The comparison itself takes the stored value as it is.
+    {
+        Processor q;
+        q.programs[0].values[0][1] = 0.3f;
+        EXPECT_TRUE (q.comparePreset (xml (presetFile (kOwnAttributes, valueXml ("compressorType", "1")))));
     }
 
     // Compared against the active channel's values, not liveValues.
@@ -715,5 +732,63 @@ TEST (PatchXml, PresetFilesParseFromDisk)
     const auto pipe = dir.getChildFile ("pipe.trmp");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
     EXPECT_EQ (PatchXml::parseFile (pipe), nullptr);
+    dir.deleteRecursively();
+}
+
+TEST (PatchXml, APresetPathSwappedForANamedPipeWhileBeingReadNeverBlocks)
+{
+    // Another process swaps the preset for a named pipe and back, as fast as
+    // it can: a reader that checks the path and then opens it can find the
+    // pipe in between and wait for a writer forever.
+    const auto dir = juce::File::createTempFile ("patchxmlswap");
+    ASSERT_TRUE (dir.createDirectory());
+    const auto path = dir.getChildFile ("swapped.trmp").getFullPathName().toStdString();
+    const auto regular = dir.getChildFile ("regular").getFullPathName().toStdString();
+    const auto fifo = dir.getChildFile ("fifo").getFullPathName().toStdString();
+    const auto staged = dir.getChildFile ("staged").getFullPathName().toStdString();
+
+    ASSERT_TRUE (dir.getChildFile ("regular").replaceWithText (presetFile (kOwnAttributes, "")));
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0644), 0);
+    ASSERT_EQ (::link (regular.c_str(), path.c_str()), 0);
+
+    std::atomic<bool> stop { false };
+    std::thread swapper ([&]
+    {
+        // Hard links keep the pipe reachable under its own name, so a reader
+        // stuck on it can be released at the end.
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            ::unlink (staged.c_str());
+            if (::link ((i % 2 == 0 ? fifo : regular).c_str(), staged.c_str()) == 0)
+                ::rename (staged.c_str(), path.c_str());
+        }
+    });
+
+    auto reads = std::async (std::launch::async, [&]
+    {
+        int trees = 0;
+        for (int i = 0; i < 3000; ++i)
+            if (PatchXml::parseFile (juce::File (path)) != nullptr)
+                ++trees;
+        return trees;
+    });
+
+    const bool finished = reads.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+
+    if (! finished)
+    {
+        // Release the stuck reader so that the test program can go on.
+        while (reads.wait_for (std::chrono::milliseconds (10)) != std::future_status::ready)
+        {
+            const int writer = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+    }
+
+    EXPECT_TRUE (finished) << "a read blocked on the named pipe";
+    EXPECT_GT (reads.get(), 0) << "the regular file was never read";
     dir.deleteRecursively();
 }

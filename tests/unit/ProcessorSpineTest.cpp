@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -144,12 +145,54 @@ TEST (ProcessorSpine, SetParameterWritesActiveChannelAndLiveValues)
     LumidorRM4812AudioProcessor p;
     p.setParameter (1, 0.3f);
 
-    EXPECT_EQ (p.programs[0].values[0][1].load(), 0.3f);
+    // The type keeps the value it acts as: 0.3 selects the second model.
+    EXPECT_EQ (p.programs[0].values[0][1].load(), 0.5f);
     EXPECT_EQ (p.programs[0].values[1][1].load(), 0.0f);
-    EXPECT_EQ (p.liveValues[1].load(), 0.3f);
+    EXPECT_EQ (p.liveValues[1].load(), 0.5f);
     EXPECT_TRUE (p.parametersChanged);
     EXPECT_FALSE (p.presetChanged);
     EXPECT_EQ (p.getParameterText (1), "FET");
+}
+
+TEST (ProcessorSpine, ASwitchKeepsTheValueItActsAsAndTheHostIsToldOfIt)
+{
+    const struct
+    {
+        int index;
+        float set, kept;
+    } rows[] = {
+        { 0, 0.857f, 1.0f }, { 0, 0.0001f, 1.0f }, { 0, 0.0f, 0.0f }, { 0, -0.3f, 0.0f }, { 0, NAN, 0.0f },
+        { 2, 0.394f, 1.0f }, { 2, 1.0f, 1.0f }, { 2, 0.0f, 0.0f },
+        { 1, 0.0f, 0.0f }, { 1, 0.2f, 0.5f }, { 1, 0.5f, 0.5f }, { 1, 0.5001f, 1.0f }, { 1, 1.7f, 1.0f }, { 1, -2.0f, 0.0f },
+        { 1, NAN, 0.0f }, // keeps the model it had
+        { 3, 0.123f, 0.123f }, { 5, 1.5f, 1.5f },
+    };
+
+    for (const auto& row : rows)
+    {
+        LumidorRM4812AudioProcessor p;
+        p.prepareToPlay (44100.0, 64);
+        RecordingListener listener;
+        p.addListener (&listener);
+
+        const auto text = LumidorRM4812AudioProcessor::getParameterTextForValue (row.index, row.kept);
+        p.setParameter (row.index, row.set);
+        EXPECT_EQ (p.getParameter (row.index), row.kept) << row.index << " set to " << row.set;
+        EXPECT_EQ (p.liveValues[row.index].load(), row.kept) << row.index << " set to " << row.set;
+        EXPECT_EQ (p.getParameterText (row.index), text) << row.index << " set to " << row.set;
+
+        // The host still holds what it set: the timer tells it once what the
+        // switch keeps, and nothing when the value was kept as set.
+        p.timerCallback();
+        p.timerCallback();
+        const bool changed = ! (row.set == row.kept);
+        ASSERT_EQ (listener.changes.size(), changed ? 1u : 0u) << row.index << " set to " << row.set;
+        if (changed)
+            EXPECT_EQ (listener.changes[0], std::make_pair (row.index, row.kept));
+
+        p.removeListener (&listener);
+        p.releaseResources();
+    }
 }
 
 TEST (ProcessorSpine, ProgramChangeSendsActiveChannelValuesInOrder)
