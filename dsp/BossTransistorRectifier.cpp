@@ -555,7 +555,8 @@ void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
     bool atBound = false;
     const bool met = solveNodesFromPrediction (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, driveB, driveC, true, predicted, &iterations, j, atBound);
     lastNodeIterations = iterations;
-    boundStops.node += countLanes (atBound);
+    if (anyLane (atBound))
+        boundStops.node += countLanes (atBound);
 
     keepPrediction (p, j, driveB, driveC, vB - s.nodeB, vC - s.nodeC, vH - s.holdVoltage, met);
     s = {b, c, vB, vC, vH};
@@ -564,7 +565,8 @@ void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
     bool active = true;
     const double current = solveControl ((double) sustainCurrent, vH, state.controlCurrentLeft, active, &iterations);
     lastControlIterations = iterations;
-    boundStops.control += countLanes (active);
+    if (anyLane (active))
+        boundStops.control += countLanes (active);
     state.right = state.left;
     state.controlCurrentLeft = current;
     state.controlCurrentRight = current;
@@ -594,7 +596,8 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     Mask2 atBound;
     const Mask2 met = solveNodesFromPrediction (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, predicted, iterations, j, atBound);
     lastNodeIterations = iterations[1];
-    boundStops.node += countLanes (atBound);
+    if (anyLane (atBound))
+        boundStops.node += countLanes (atBound);
     keepPrediction (p, j, driveB, driveC, vB - vB0, vC - vC0, vH - vH0, met);
     l = {bLeft, cLeft, vB[0], vC[0], vH[0]};
     r = {bRight, cRight, vB[1], vC[1], vH[1]};
@@ -604,7 +607,8 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     Mask2 active = bothLanes;
     const Double2 current = solveControl ((double) sustainCurrent, vH, previous, active, iterations);
     lastControlIterations = iterations[1];
-    boundStops.control += countLanes (active);
+    if (anyLane (active))
+        boundStops.control += countLanes (active);
     state.controlCurrentLeft = current[0];
     state.controlCurrentRight = current[1];
     bLeft = state.controlCurrentLeft;
