@@ -96,6 +96,23 @@ inline Mask2 finiteLanes (Double2 x) noexcept
 {
     return x - x == 0.0;
 }
+inline int countLanes (bool m) noexcept
+{
+    return m ? 1 : 0;
+}
+inline int countLanes (Mask2 m) noexcept
+{
+    return (m[0] != 0 ? 1 : 0) + (m[1] != 0 ? 1 : 0);
+}
+inline void addIterations (bool, int* count, const int* more) noexcept
+{
+    count[0] += more[0];
+}
+inline void addIterations (Mask2, int* count, const int* more) noexcept
+{
+    count[0] += more[0];
+    count[1] += more[1];
+}
 inline void countIteration (bool m, int* count, int iteration) noexcept
 {
     if (m)
@@ -139,13 +156,18 @@ inline void stepLanes (M m, V d1, V d2, V d3, V& vB, V& vC, V& vH) noexcept
 /** Newton's method on the node equations of the two bases and the hold node
     (backward Euler: the coupling capacitors pass the change of their drive),
     from the starting point given in (vB, vC, vH); (vB0, vC0, vH0) is the
-    previous solution. A lane stops when every step is within the tolerance,
-    after 32 iterations, or when a step is not finite (an overflowing
-    exponential, a singular matrix): it then keeps its last finite iterate.
-    `last` receives, per lane, the Jacobian of the last step applied. */
+    previous solution. A lane of `active` stops when every step is within the
+    tolerance, after 32 iterations (31 in the lanes of `stepAhead`, whose
+    start already stands for the first), or when a step is not finite (an
+    overflowing exponential, a singular matrix): it then keeps its last
+    finite iterate. On return `active` holds the lanes stopped by their
+    bound; the result is the lanes that met the stop rule. `last` receives,
+    per lane, the Jacobian of the last step applied. */
 template <typename V, typename M>
-inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0, V driveB, V driveC, M active, int* iterations, NodeJacobian<V>& last) noexcept
+inline M solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0, V driveB, V driveC, M& active, M stepAhead, int* iterations, NodeJacobian<V>& last) noexcept
 {
+    M met = butNot (active, active);
+
     for (int iteration = 1; iteration <= maxIterations && anyLane (active); ++iteration)
     {
         countIteration (active, iterations, iteration);
@@ -201,8 +223,13 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
 
         const M converged = both (both (absolute (d1) <= stepTolerance, absolute (d2) <= stepTolerance),
                                   absolute (d3) <= stepTolerance);
+        met = met | both (apply, converged);
         active = butNot (apply, converged);
+        if (iteration == maxIterations - 1)
+            active = butNot (active, stepAhead);
     }
+
+    return met;
 }
 
 /** The starting point of a node solve: one chord step from the previous
@@ -216,22 +243,58 @@ inline void solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC
     (primes: one and two sub-samples back). Where the circuit is nearly
     linear this is the solution already, elsewhere close to it; it saves about
     one Newton step per solve. Newton's method then runs from there to the
-    same stop rule. A lane without a usable prediction (after a reset, or if
-    the step is not finite) starts from v'. */
+    same stop rule. A lane without a usable prediction (after a reset, after a
+    solve that did not meet its stop rule, or if the step is not finite)
+    starts from v'. Returns the lanes that start from the prediction. */
 template <typename V, typename M>
-inline void predictStart (const NodeJacobian<V>& j, V f1, V f2, V f3, M ready, V& vB, V& vC, V& vH) noexcept
+inline M predictStart (const NodeJacobian<V>& j, V f1, V f2, V f3, M ready, V& vB, V& vC, V& vH) noexcept
 {
     // In silence nothing changes from one sub-sample to the next and the
     // previous solution is already within the tolerance: the chord step
     // would move it by far less, so it is left out (a cheap test for a
     // division saved).
     const M worthIt = (absolute (f1) > predictionFloor) | (absolute (f2) > predictionFloor) | (absolute (f3) > predictionFloor);
-    if (!anyLane (both (ready, worthIt)))
-        return;
+    const M wanted = both (ready, worthIt);
+    if (!anyLane (wanted))
+        return wanted;
 
     V d1, d2, d3;
     cramer (j, f1, f2, f3, d1, d2, d3);
-    stepLanes (both (ready, finiteLanes (d1 + d2 + d3)), d1, d2, d3, vB, vC, vH);
+    const M use = both (wanted, finiteLanes (d1 + d2 + d3));
+    stepLanes (use, d1, d2, d3, vB, vC, vH);
+    return use;
+}
+
+/** The node solve with the result of the solve from the previous solution
+    v0. The predicted start is close to the first iterate from v0 (the
+    Jacobians differ only by the previous solve's last step, within the
+    tolerance), so from there the same iterates follow one step earlier, and
+    a solve that meets the stop rule within 31 steps ends where the solve
+    from v0 ends within 32. Where the solve from v0 would stop at its bound
+    its value depends on the start; so a lane that has not met the stop rule
+    within 31 steps of the prediction solves again from v0. Returns the lanes
+    that met the stop rule; `atBound` receives those stopped by the bound. */
+template <typename V, typename M>
+inline M solveNodesFromPrediction (const BossTransistorRectifier::Products& k, V& vB, V& vC, V& vH, V vB0, V vC0, V vH0, V driveB, V driveC, M lanes, M predicted, int* iterations, NodeJacobian<V>& last, M& atBound) noexcept
+{
+    M active = lanes;
+    M met = solveNodes (k, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, active, predicted, iterations, last);
+    atBound = butNot (active, predicted);
+
+    const M again = butNot (predicted, met);
+    if (anyLane (again))
+    {
+        vB = select (again, vB0, vB);
+        vC = select (again, vC0, vC);
+        vH = select (again, vH0, vH);
+        int more[2] = {0, 0};
+        active = again;
+        met = met | solveNodes (k, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, active, butNot (again, again), more, last);
+        atBound = atBound | active;
+        addIterations (again, iterations, more);
+    }
+
+    return met;
 }
 
 inline Double2 onBothLanes (double x) noexcept
@@ -243,11 +306,21 @@ inline Double2 onBothLanes (Double2 x) noexcept
     return x;
 }
 
+inline Mask2 onBothLanes (bool m) noexcept
+{
+    return Mask2{m ? -1 : 0, m ? -1 : 0};
+}
+inline Mask2 onBothLanes (Mask2 m) noexcept
+{
+    return m;
+}
+
 /** Keeps what a node solve leaves for the next one's start: the Jacobian of
-    its last step, its drives and the change of its solution. A mono solve
-    stands for both channels. */
-template <typename V>
-inline void keepPrediction (BossTransistorRectifier::Prediction& p, const NodeJacobian<V>& j, V driveB, V driveC, V stepB, V stepC, V stepH) noexcept
+    its last step, its drives and the change of its solution, usable only in
+    the lanes where it met the stop rule (elsewhere its equations do not hold
+    at its result). A mono solve stands for both channels. */
+template <typename V, typename M>
+inline void keepPrediction (BossTransistorRectifier::Prediction& p, const NodeJacobian<V>& j, V driveB, V driveC, V stepB, V stepC, V stepH, M met) noexcept
 {
     p.j11 = onBothLanes (j.j11);
     p.j13 = onBothLanes (j.j13);
@@ -261,7 +334,7 @@ inline void keepPrediction (BossTransistorRectifier::Prediction& p, const NodeJa
     p.stepB = onBothLanes (stepB);
     p.stepC = onBothLanes (stepC);
     p.stepH = onBothLanes (stepH);
-    p.ready = Mask2{-1, -1};
+    p.ready = onBothLanes (met);
 }
 
 inline double cubeRootLaw (bool active, double x) noexcept
@@ -278,9 +351,10 @@ inline Double2 cubeRootLaw (Mask2 active, Double2 x) noexcept
 /** Newton's method on g(i) - i with g(i) = (Ij E(vH - Rs i))^p, from the
     previous control current. A lane stops when its step is within the
     tolerance, after 32 iterations, or when the new value is not finite (an
-    overflowing exponential): it then keeps its last finite value. */
+    overflowing exponential): it then keeps its last finite value. On return
+    `active` holds the lanes stopped by the bound. */
 template <typename V, typename M>
-inline V solveControl (double rs, V vH, V i, M active, int* iterations) noexcept
+inline V solveControl (double rs, V vH, V i, M& active, int* iterations) noexcept
 {
     const double exponentTimesRs = cubeRootExponent * rs;
 
@@ -473,20 +547,26 @@ void BossTransistorRectifier::processEnvelope (double& b, double& c) noexcept
 
     double vB = s.nodeB, vC = s.nodeC, vH = s.holdVoltage;
     NodeJacobian<double> j{p.j11[0], p.j13[0], p.j22[0], p.j23[0], p.j31[0], p.j32[0], p.j33[0]};
+    bool predicted = false;
     if (predictedStart)
-        predictStart (j, p.driveB[0] - p.stepB[0] - driveB, p.driveC[0] - p.stepC[0] - driveC, p.stepH[0], p.ready[0] != 0, vB, vC, vH);
+        predicted = predictStart (j, p.driveB[0] - p.stepB[0] - driveB, p.driveC[0] - p.stepC[0] - driveC, p.stepH[0], p.ready[0] != 0, vB, vC, vH);
 
-    bool active = true;
     int iterations = 0;
-    solveNodes (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, driveB, driveC, active, &iterations, j);
+    bool atBound = false;
+    const bool met = solveNodesFromPrediction (products, vB, vC, vH, s.nodeB, s.nodeC, s.holdVoltage, driveB, driveC, true, predicted, &iterations, j, atBound);
     lastNodeIterations = iterations;
+    if (anyLane (atBound))
+        boundStops.node += countLanes (atBound);
 
-    keepPrediction (p, j, driveB, driveC, vB - s.nodeB, vC - s.nodeC, vH - s.holdVoltage);
+    keepPrediction (p, j, driveB, driveC, vB - s.nodeB, vC - s.nodeC, vH - s.holdVoltage, met);
     s = {b, c, vB, vC, vH};
 
     iterations = 0;
-    const double current = solveControl ((double) sustainCurrent, vH, state.controlCurrentLeft, true, &iterations);
+    bool active = true;
+    const double current = solveControl ((double) sustainCurrent, vH, state.controlCurrentLeft, active, &iterations);
     lastControlIterations = iterations;
+    if (anyLane (active))
+        boundStops.control += countLanes (active);
     state.right = state.left;
     state.controlCurrentLeft = current;
     state.controlCurrentRight = current;
@@ -507,21 +587,28 @@ void BossTransistorRectifier::processEnvelope (double& bLeft, double& bRight, do
     Double2 vB = vB0, vC = vC0, vH = vH0;
     Prediction& p = prediction;
     NodeJacobian<Double2> j{p.j11, p.j13, p.j22, p.j23, p.j31, p.j32, p.j33};
-    if (predictedStart)
-        predictStart (j, p.driveB - p.stepB - driveB, p.driveC - p.stepC - driveC, p.stepH, p.ready, vB, vC, vH);
-
     const Mask2 bothLanes = {-1, -1};
+    Mask2 predicted = {0, 0};
+    if (predictedStart)
+        predicted = predictStart (j, p.driveB - p.stepB - driveB, p.driveC - p.stepC - driveC, p.stepH, p.ready, vB, vC, vH);
+
     int iterations[2] = {0, 0};
-    solveNodes (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, iterations, j);
+    Mask2 atBound;
+    const Mask2 met = solveNodesFromPrediction (products, vB, vC, vH, vB0, vC0, vH0, driveB, driveC, bothLanes, predicted, iterations, j, atBound);
     lastNodeIterations = iterations[1];
-    keepPrediction (p, j, driveB, driveC, vB - vB0, vC - vC0, vH - vH0);
+    if (anyLane (atBound))
+        boundStops.node += countLanes (atBound);
+    keepPrediction (p, j, driveB, driveC, vB - vB0, vC - vC0, vH - vH0, met);
     l = {bLeft, cLeft, vB[0], vC[0], vH[0]};
     r = {bRight, cRight, vB[1], vC[1], vH[1]};
 
     const Double2 previous{state.controlCurrentLeft, state.controlCurrentRight};
     iterations[0] = iterations[1] = 0;
-    const Double2 current = solveControl ((double) sustainCurrent, vH, previous, bothLanes, iterations);
+    Mask2 active = bothLanes;
+    const Double2 current = solveControl ((double) sustainCurrent, vH, previous, active, iterations);
     lastControlIterations = iterations[1];
+    if (anyLane (active))
+        boundStops.control += countLanes (active);
     state.controlCurrentLeft = current[0];
     state.controlCurrentRight = current[1];
     bLeft = state.controlCurrentLeft;

@@ -14,7 +14,9 @@
     cube-root law.
 
     The circuit is solved by Newton's method each sub-sample (three node
-    voltages, then the control current), starting from the previous solution.
+    voltages, then the control current), starting from the previous solution
+    (the node solve from a predicted point standing for its first step, see
+    setPredictedStart()).
     A solve that meets a non-finite value stops and keeps its last finite
     iterate, so the state never holds NaN or infinity. */
 class BossTransistorRectifier : public DspBase
@@ -96,6 +98,15 @@ public:
     int getLastNodeIterations() const noexcept { return lastNodeIterations; }
     int getLastControlIterations() const noexcept { return lastControlIterations; }
 
+    /** Channel solves since construction that ended at their iteration bound
+        instead of on their stop rule. */
+    struct BoundStops
+    {
+        long long node = 0;
+        long long control = 0;
+    };
+    const BoundStops& getBoundStops() const noexcept { return boundStops; }
+
     /** The state right after construction, which resetBuffer() restores until
         the first writeBufferValues(): a silent circuit at rest. */
     static CircuitState initialState() noexcept;
@@ -147,12 +158,14 @@ private:
 
     int lastNodeIterations = 0;
     int lastControlIterations = 0;
+    BoundStops boundStops;
 
 public:
     /** What a node solve leaves for the next one's starting point, per
         channel (lane 0 left, lane 1 right): the Jacobian of its last step,
-        its drives and the change of its solution. Cleared by resetBuffer(),
-        so that the first solve after it starts from the previous solution. */
+        its drives and the change of its solution; `ready` only where that
+        solve met its stop rule. Cleared by resetBuffer(), so that the first
+        solve after it starts from the previous solution. */
     struct Prediction
     {
         typedef double Pair __attribute__ ((vector_size (16)));
@@ -164,9 +177,10 @@ public:
         PairMask ready{};
     };
 
-    /** True (the default): each node solve starts from the predicted point;
-        false: from the previous solution. Both end on the same stop rule;
-        the choice is there so that tests can hold them side by side. */
+    /** True (the default): each node solve starts from the predicted point
+        where there is one; false: from the previous solution. Both give the
+        result of the solve from the previous solution; the choice is there
+        so that tests can hold them side by side. */
     void setPredictedStart (bool shouldPredict) noexcept { predictedStart = shouldPredict; }
 
 private:

@@ -17,12 +17,15 @@
 namespace
 {
 /** The circuit equations as written down: two exponentials per step,
-    Cramer's rule, the 1e-12 stop rule. */
+    Cramer's rule, the 1e-12 stop rule, and no bound but a guard against a
+    hang far beyond the rectifier's. */
 struct TextbookRectifier
 {
     double va[2] = {2.4e-7, 2.4e-7};
     double vb[2] = {1e-7, 1e-7};
     int iterations[2] = {0, 0};
+    int mostIterations = 0;
+    long beyondBound = 0; // solves that needed more steps than the rectifier allows
     double k, gr;
 
     TextbookRectifier (float rate, float release)
@@ -38,7 +41,7 @@ struct TextbookRectifier
         const double aPrev = a;
         int n = 0;
 
-        while (n < OS2FullRectifier::maxIterations)
+        while (n < 100 * OS2FullRectifier::maxIterations)
         {
             ++n;
             const double e1 = std::exp ((x - b) * 25.0);
@@ -64,6 +67,8 @@ struct TextbookRectifier
         va[c] = a;
         vb[c] = b;
         iterations[c] = n;
+        mostIterations = std::max (mostIterations, n);
+        beyondBound += n > OS2FullRectifier::maxIterations ? 1 : 0;
 
         const double t = a + (-1.3719999);
         const double kk = t < -1.3719999 ? 7.288629744195418e-08 : t / 1.372 + 1.0;
@@ -101,11 +106,106 @@ struct Drive
     }
 };
 
-/** The FET model's feedback around the detector, without its filters: the
-    divider with the last resistance, a gain of 20, the +/-9 V clamp. */
-double amplify (double u, double resistance)
+/** Loud material at the strongest compression, in quarter-second bursts so
+    that the detector is hit from rest again and again: full-scale noise under
+    a slow tremolo, then a full-scale 100 Hz square wave. */
+struct LoudDrive
 {
-    return std::clamp (20.0 * u * resistance / (resistance + 82000.0), -9.0, 9.0);
+    std::mt19937 rng{11};
+    std::uniform_real_distribution<double> noise{-1.0, 1.0};
+    long length;
+    double held[2] = {0.0, 0.0};
+
+    explicit LoudDrive (long numSubSamples)
+        : length (numSubSamples)
+    {
+    }
+
+    double next (int c, long i, double rate)
+    {
+        const double t = (double) i / rate;
+        if (std::fmod (t, 0.5) >= 0.25)
+            return 0.0;
+        if (i >= length / 2)
+            return std::fmod (t * 100.0 + 0.25 * c, 1.0) < 0.5 ? 1.0 : -1.0;
+        if (i % 2 == 0) // a new value every host sample
+            held[c] = (0.55 + 0.45 * std::sin (2.0 * M_PI * (0.5 + 0.2 * c) * t)) * noise (rng);
+        return held[c];
+    }
+};
+
+/** The FET model's feedback around the detector, without its filters: the
+    divider with the last resistance, the amplifier's gain, the +/-9 V clamp. */
+double amplify (double u, double resistance, double gain)
+{
+    return std::clamp (gain * u * resistance / (resistance + 82000.0), -9.0, 9.0);
+}
+
+struct Comparison
+{
+    double worstResistance = 0.0, worstCap = 0.0, worstDiode = 0.0;
+    long fastSteps = 0, plainSteps = 0, stepsDiffering = 0;
+    int mostPlainSteps = 0;
+    long plainBeyondBound = 0;
+};
+
+/** Runs the rectifier (stereo and mono) and the textbook formulation, each
+    in its own closed loop, over `length` sub-samples of the drive. */
+template <typename DriveType>
+Comparison compareWithTextbook (float rate, float release, double gain, DriveType& drive, long length)
+{
+    OS2FullRectifier stereo, mono;
+    for (auto* r : {&stereo, &mono})
+    {
+        r->setSampleRate (rate);
+        r->reset();
+        r->setRelease (release);
+        r->calc();
+    }
+    TextbookRectifier reference (rate, release);
+
+    double fast[2] = {2500.0, 2500.0}, plain[2] = {2500.0, 2500.0};
+    Comparison result;
+    for (long i = 0; i < length; ++i)
+    {
+        const double u[2] = {drive.next (0, i, rate), drive.next (1, i, rate)};
+
+        double l = amplify (u[0], fast[0], gain), r = amplify (u[1], fast[1], gain);
+        double m = l;
+        stereo.processRectifier (l, r);
+        mono.processRectifier (m);
+        fast[0] = l;
+        fast[1] = r;
+        // The stereo form steps the two channels together; each must
+        // still come out exactly as if solved alone.
+        if (m != l || mono.getLastIterations (0) != stereo.getLastIterations (0))
+        {
+            ADD_FAILURE() << "mono and stereo left part at sub-sample " << i;
+            break;
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            plain[c] = reference.process (c, amplify (u[c], plain[c], gain));
+
+            result.worstResistance = std::max (result.worstResistance, std::abs (fast[c] - plain[c]) / plain[c]);
+            result.worstCap = std::max (result.worstCap, std::abs (stereo.getCapVoltage (c) - reference.va[c]));
+            result.worstDiode = std::max (result.worstDiode, std::abs (stereo.getDiodeVoltage (c) - reference.vb[c]));
+
+            const int d = std::abs (stereo.getLastIterations (c) - reference.iterations[c]);
+            if (d > 1)
+            {
+                ADD_FAILURE() << "step counts " << stereo.getLastIterations (c) << " and " << reference.iterations[c] << " at sub-sample " << i << ", channel " << c;
+                return result;
+            }
+            result.stepsDiffering += d != 0 ? 1 : 0;
+            result.fastSteps += stereo.getLastIterations (c);
+            result.plainSteps += reference.iterations[c];
+        }
+    }
+    result.mostPlainSteps = reference.mostIterations;
+    result.plainBeyondBound = reference.beyondBound;
+    return result;
 }
 } // namespace
 
@@ -115,63 +215,45 @@ TEST (FetRectifierReference, ClosedLoopSolvesAgreeWithTheTextbookFormulation)
         for (float release : {0.0f, 1.0f})
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, release " << release);
-
-            OS2FullRectifier stereo, mono;
-            for (auto* r : {&stereo, &mono})
-            {
-                r->setSampleRate (rate);
-                r->reset();
-                r->setRelease (release);
-                r->calc();
-            }
-            TextbookRectifier reference (rate, release);
             Drive drive;
-
-            double fast[2] = {2500.0, 2500.0}, plain[2] = {2500.0, 2500.0};
-            double worstResistance = 0.0, worstCap = 0.0, worstDiode = 0.0;
-            long fastSteps = 0, plainSteps = 0, stepsDiffering = 0;
-
             const long length = (long) (rate * 4.0f);
-            for (long i = 0; i < length; ++i)
-            {
-                const double u[2] = {drive.next (0, i, rate), drive.next (1, i, rate)};
-
-                double l = amplify (u[0], fast[0]), r = amplify (u[1], fast[1]);
-                double m = l;
-                stereo.processRectifier (l, r);
-                mono.processRectifier (m);
-                fast[0] = l;
-                fast[1] = r;
-                // The stereo form steps the two channels together; each must
-                // still come out exactly as if solved alone.
-                ASSERT_EQ (m, l) << i;
-                ASSERT_EQ (mono.getLastIterations (0), stereo.getLastIterations (0)) << i;
-
-                for (int c = 0; c < 2; ++c)
-                {
-                    plain[c] = reference.process (c, amplify (u[c], plain[c]));
-
-                    worstResistance = std::max (worstResistance, std::abs (fast[c] - plain[c]) / plain[c]);
-                    worstCap = std::max (worstCap, std::abs (stereo.getCapVoltage (c) - reference.va[c]));
-                    worstDiode = std::max (worstDiode, std::abs (stereo.getDiodeVoltage (c) - reference.vb[c]));
-
-                    const int d = std::abs (stereo.getLastIterations (c) - reference.iterations[c]);
-                    ASSERT_LE (d, 1) << "sub-sample " << i << ", channel " << c;
-                    stepsDiffering += d != 0 ? 1 : 0;
-                    fastSteps += stereo.getLastIterations (c);
-                    plainSteps += reference.iterations[c];
-                }
-            }
+            const auto c = compareWithTextbook (rate, release, 20.0, drive, length);
 
             // Measured: resistance 4e-10 relative (where the FET is nearly
             // open, R ~ 6e16 ohm, and most sensitive to va), capacitor 2e-16 V,
             // diode node 3e-14 V; a step count differing in a handful of
             // the ~1e6 solves.
-            EXPECT_LT (worstResistance, 1e-9);
-            EXPECT_LT (worstCap, 1e-15);
-            EXPECT_LT (worstDiode, 1e-12);
-            EXPECT_LT (stepsDiffering, length / 10000);
-            EXPECT_NEAR ((double) fastSteps, (double) plainSteps, (double) plainSteps * 1e-4);
+            EXPECT_LT (c.worstResistance, 1e-9);
+            EXPECT_LT (c.worstCap, 1e-15);
+            EXPECT_LT (c.worstDiode, 1e-12);
+            EXPECT_LT (c.stepsDiffering, length / 10000);
+            EXPECT_NEAR ((double) c.fastSteps, (double) c.plainSteps, (double) c.plainSteps * 1e-4);
+        }
+}
+
+// The rectifier bounds a solve that the circuit leaves unbounded. Loud
+// material at the strongest compression (gain 26) asks for the longest
+// solves; they must stay well inside the bound, so that it never decides a
+// result, and agree with the textbook solve as above.
+TEST (FetRectifierReference, LoudSolvesStayInsideTheBound)
+{
+    for (float rate : {88200.0f, 96000.0f})
+        for (float release : {0.0f, 1.0f})
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, release " << release);
+            const long length = (long) (rate * 2.0f);
+            LoudDrive drive (length);
+            const auto c = compareWithTextbook (rate, release, 26.0, drive, length);
+
+            // Measured: at most 223 steps (the onsets from rest to the clamp),
+            // resistance within 6e-12 relative.
+            EXPECT_EQ (c.plainBeyondBound, 0);
+            EXPECT_GT (c.mostPlainSteps, 100);
+            EXPECT_LT (c.mostPlainSteps, OS2FullRectifier::maxIterations / 2);
+            EXPECT_LT (c.worstResistance, 1e-9);
+            EXPECT_LT (c.worstCap, 1e-15);
+            EXPECT_LT (c.worstDiode, 1e-12);
+            EXPECT_LT (c.stepsDiffering, length / 10000);
         }
 }
 

@@ -215,48 +215,114 @@ INSTANTIATE_TEST_SUITE_P (Models, GoldenRender, ::testing::ValuesIn (goldenCases
 
 // Changes made for speed that move the arithmetic off the plainly written
 // path (the VCA detector's predicted Newton start) must leave every model
-// where that path puts it: on the golden signals, outputs within 1e-6 of the
-// output RMS and control values within 1e-9 relative, at every block.
+// where that path puts it: outputs within 1e-6 of the output RMS and control
+// values within 1e-9 relative, at every block.
+namespace
+{
+struct PathComparison
+{
+    double worstOutput[2] = { 0.0, 0.0 }; // largest difference over the plain path's RMS, per channel
+    double worstControl = 0.0;
+    BossTransistorRectifier::BoundStops plainBoundStops;
+};
+
+PathComparison compareVcaStarts (const StereoSignal& input, float sampleRate, int blockSize, bool stereo, const Settings& settings)
+{
+    BossCompressor predicted, plain;
+    plain.getRectifier().setPredictedStart (false);
+    for (auto* m : { &predicted, &plain })
+        prepareModel (*m, 0, sampleRate, blockSize, settings);
+    const auto stopsBefore = plain.getRectifier().getBoundStops();
+
+    auto a = input;
+    auto b = input;
+    PathComparison result;
+    for (int pos = 0; pos < a.size(); pos += blockSize)
+    {
+        const int n = std::min (blockSize, a.size() - pos);
+        if (stereo)
+        {
+            predicted.process (a.left.data() + pos, a.right.data() + pos, n);
+            plain.process (b.left.data() + pos, b.right.data() + pos, n);
+        }
+        else
+        {
+            predicted.process (a.left.data() + pos, n);
+            plain.process (b.left.data() + pos, n);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            result.worstControl = std::max (result.worstControl, std::abs (predicted.getControl (ch) - plain.getControl (ch)) / plain.getControl (ch));
+    }
+
+    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+    {
+        double sumSquares = 0.0, worst = 0.0;
+        for (int i = 0; i < a.size(); ++i)
+        {
+            sumSquares += (double) b.channel (ch)[i] * b.channel (ch)[i];
+            worst = std::max (worst, (double) std::abs (a.channel (ch)[i] - b.channel (ch)[i]));
+        }
+        result.worstOutput[ch] = worst / std::sqrt (sumSquares / a.size());
+    }
+    result.plainBoundStops.node = plain.getRectifier().getBoundStops().node - stopsBefore.node;
+    result.plainBoundStops.control = plain.getRectifier().getBoundStops().control - stopsBefore.control;
+    return result;
+}
+
+/** Loud material in quarter-second bursts, so that the detector is hit from
+    rest again and again: full-scale white noise under a slow tremolo, or a
+    full-scale 100 Hz square wave; the two channels differ. */
+StereoSignal loudBursts (double rate, int numSamples, bool square)
+{
+    StereoSignal s;
+    WhiteNoise noise[2] = { WhiteNoise (11), WhiteNoise (23) };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / rate;
+        const float gate = std::fmod (t, 0.5) < 0.25 ? 1.0f : 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double tremolo = 0.55 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * (0.5 + 0.2 * ch) * t);
+            const float x = square ? (std::fmod (100.0 * t + 0.25 * ch, 1.0) < 0.5 ? 1.0f : -1.0f) : (float) tremolo * noise[ch].next();
+            (ch == 0 ? s.left : s.right).push_back (gate * x);
+        }
+    }
+    return s;
+}
+} // namespace
+
 TEST (GoldenRenderReference, VcaPredictedStartStaysOnThePlainPath)
 {
     for (const auto& g : goldenSettings)
     {
         SCOPED_TRACE (g.name);
-        BossCompressor predicted, plain;
-        plain.getRectifier().setPredictedStart (false);
-        for (auto* m : { &predicted, &plain })
-            prepareModel (*m, 0, g.sampleRate, g.blockSize, g.settings);
-
-        auto a = goldenInput (g.sampleRate);
-        auto b = a;
-        double worstControl = 0.0;
-        for (int pos = 0; pos < a.size(); pos += g.blockSize)
-        {
-            const int n = std::min (g.blockSize, a.size() - pos);
-            if (g.stereo)
-            {
-                predicted.process (a.left.data() + pos, a.right.data() + pos, n);
-                plain.process (b.left.data() + pos, b.right.data() + pos, n);
-            }
-            else
-            {
-                predicted.process (a.left.data() + pos, n);
-                plain.process (b.left.data() + pos, n);
-            }
-            for (int ch = 0; ch < 2; ++ch)
-                worstControl = std::max (worstControl, std::abs (predicted.getControl (ch) - plain.getControl (ch)) / plain.getControl (ch));
-        }
-
-        for (int ch = 0; ch < (g.stereo ? 2 : 1); ++ch)
-        {
-            double sumSquares = 0.0, worst = 0.0;
-            for (int i = 0; i < a.size(); ++i)
-            {
-                sumSquares += (double) b.channel (ch)[i] * b.channel (ch)[i];
-                worst = std::max (worst, (double) std::abs (a.channel (ch)[i] - b.channel (ch)[i]));
-            }
-            EXPECT_LE (worst, 1e-6 * std::sqrt (sumSquares / a.size())) << "channel " << ch;
-        }
-        EXPECT_LE (worstControl, 1e-9);
+        const auto c = compareVcaStarts (goldenInput (g.sampleRate), g.sampleRate, g.blockSize, g.stereo, g.settings);
+        EXPECT_LE (c.worstOutput[0], 1e-6);
+        EXPECT_LE (c.worstOutput[1], 1e-6);
+        EXPECT_LE (c.worstControl, 1e-9);
     }
+}
+
+// Loud material at the strongest compression drives the detector's solves
+// into their iteration bound, where the value a solve returns depends on
+// where it started; the predicted start must still give the plain path's.
+TEST (GoldenRenderReference, VcaSolvesStoppedByTheirBoundStayOnThePlainPath)
+{
+    for (bool square : { false, true })
+        for (float rate : { 44100.0f, 48000.0f })
+            for (bool link : { false, true })
+                for (float release : { 0.0f, 1.0f })
+                {
+                    SCOPED_TRACE (testing::Message() << (square ? "100 Hz square" : "noise") << ", " << rate << " Hz, link "
+                                                     << (link ? "on" : "off") << ", release " << release);
+                    const Settings settings { 1.0f, release, 0.5f, link };
+                    const auto c = compareVcaStarts (loudBursts (rate, (int) (2.0f * rate), square), rate, 64, true, settings);
+                    EXPECT_LE (c.worstOutput[0], 1e-6);
+                    EXPECT_LE (c.worstOutput[1], 1e-6);
+                    EXPECT_LE (c.worstControl, 1e-9);
+
+                    // The plain path itself stops at the bound here, in both solves.
+                    EXPECT_GT (c.plainBoundStops.node, 0);
+                    EXPECT_GT (c.plainBoundStops.control, 0);
+                }
 }

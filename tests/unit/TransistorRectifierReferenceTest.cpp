@@ -13,7 +13,8 @@
 // channels side by side. These tests hold it against the circuit solve
 // written out plainly, scalar, one channel at a time, started from the
 // previous solution: the two may differ only far below what the model can
-// resolve, and the prediction must save Newton steps, not add them.
+// resolve, also where the plain solves stop at their iteration bound, and
+// the prediction must save Newton steps, not add them.
 
 namespace
 {
@@ -35,6 +36,7 @@ struct PlainDetector
     double bPrevious, cPrevious, vB, vC, vH, current;
     double kB = 0.0, kH = 0.0, gr = 0.0;
     int nodeIterations = 0;
+    long nodeStopsAtBound = 0, controlStopsAtBound = 0; // solves that ended on the bound, not on the stop rule
 
     explicit PlainDetector (const BossTransistorRectifier::ChannelState& s, double control)
         : bPrevious (s.bPrevious)
@@ -62,6 +64,7 @@ struct PlainDetector
         double x1 = vB, x2 = vC, x3 = vH;
 
         nodeIterations = 0;
+        bool met = false;
         for (int iteration = 1; iteration <= 32; ++iteration)
         {
             nodeIterations = iteration;
@@ -89,9 +92,11 @@ struct PlainDetector
             x1 -= d1;
             x2 -= d2;
             x3 -= d3;
-            if (std::max ({std::abs (d1), std::abs (d2), std::abs (d3)}) <= 1e-8)
+            met = std::max ({std::abs (d1), std::abs (d2), std::abs (d3)}) <= 1e-8;
+            if (met)
                 break;
         }
+        nodeStopsAtBound += met ? 0 : 1;
 
         bPrevious = b;
         cPrevious = c;
@@ -100,33 +105,43 @@ struct PlainDetector
         vH = x3;
 
         double i = current;
+        met = false;
         for (int iteration = 1; iteration <= 32; ++iteration)
         {
             const double g = std::pow (7.4028528e-36 * fastExp (vH - rs * i), 0.333333);
             const double d = (g - i) / ((0.333333 * rs) * g * -40.0 + -1.0);
             i -= d;
-            if (!(std::abs (d) > 1e-8))
+            met = !(std::abs (d) > 1e-8);
+            if (met)
                 break;
         }
+        controlStopsAtBound += met ? 0 : 1;
         current = i;
+    }
+};
+
+/** The model's 1061 Hz lowpass after the VCA, as the detector sees it. */
+struct VcaLowpass
+{
+    double output[2] = {0.0, 0.0};
+
+    double next (int c, double raw, double rate)
+    {
+        output[c] += (1.0 - std::exp (-2.0 * M_PI * 1061.033 / rate)) * (raw - output[c]);
+        return output[c];
     }
 };
 
 /** Lowpassed VCA output per sub-sample and channel (volts), in quarter-second
     sections: tones and noise under a tremolo, steps between rest and a
-    loud level, silence, the music at the +/-12 V limit; all through the
-    model's 1061 Hz lowpass, as the detector sees it. */
+    loud level, silence, the music at the +/-12 V limit. */
 struct Drive
 {
     uint32_t seed = 99u;
     double lowpassed[2] = {0.0, 0.0};
-    double output[2] = {0.0, 0.0};
+    VcaLowpass lowpass;
 
-    double next (int c, long i, double rate)
-    {
-        output[c] += (1.0 - std::exp (-2.0 * M_PI * 1061.033 / rate)) * (raw (c, i, rate) - output[c]);
-        return output[c];
-    }
+    double next (int c, long i, double rate) { return lowpass.next (c, raw (c, i, rate), rate); }
 
     double raw (int c, long i, double rate)
     {
@@ -151,6 +166,44 @@ struct Drive
     }
 };
 
+/** What the VCA hands the detector when loud material drives it at the
+    strongest compression: its output swings between the +/-12 V limits.
+    First loud noise under a slow tremolo (a new value every host sample),
+    then a 100 Hz square wave, each half of the length. Here the node and
+    control-current solves of the plain path run into their bound. */
+struct LoudDrive
+{
+    uint32_t seed = 7u;
+    double held[2] = {0.0, 0.0};
+    long length;
+    VcaLowpass lowpass;
+
+    explicit LoudDrive (long numSubSamples)
+        : length (numSubSamples)
+    {
+    }
+
+    double next (int c, long i, double rate) { return lowpass.next (c, raw (c, i, rate), rate); }
+
+    double raw (int c, long i, double rate)
+    {
+        const double t = (double) i / rate;
+        if (i < length / 2)
+        {
+            if (i % 2 == 0)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const double noise = (double) (seed >> 8) / 8388608.0 - 1.0;
+                const double tremolo = 0.55 + 0.45 * std::sin (2.0 * M_PI * (0.5 + 0.2 * c) * t);
+                held[c] = std::clamp (30.0 * tremolo * noise, -12.0, 12.0);
+            }
+            return held[c];
+        }
+        const bool high = std::fmod (t * 100.0 + 0.25 * c, 1.0) < 0.5;
+        return high ? 12.0 : -12.0;
+    }
+};
+
 void prepareTable (NL1TableReader& t, const char* name, float rate)
 {
     t.setSampleRate (rate);
@@ -159,83 +212,128 @@ void prepareTable (NL1TableReader& t, const char* name, float rate)
     t.calc();
     t.fillTableData();
 }
+
+struct DetectorCase
+{
+    float rate; // the detector's own rate, twice the host rate
+    float release;
+    float sustain;
+};
+
+struct Comparison
+{
+    double worstNode = 0.0, worstCurrent = 0.0;
+    long predictedSteps = 0, plainSteps = 0, monoSteps = 0, monoPlainSteps = 0;
+    long nodeStopsAtBound = 0, controlStopsAtBound = 0; // of the plain solves, both channels
+};
+
+/** Runs a stereo and a mono detector side by side with the plain solve of
+    each channel over `length` sub-samples of the drive. The mono detector
+    must always give exactly the stereo left channel. */
+template <typename DriveType>
+Comparison compareWithPlainSolve (const DetectorCase& k, DriveType& drive, long length)
+{
+    BossTransistorRectifier stereo, mono;
+    for (auto* r : {&stereo, &mono})
+    {
+        r->setSampleRate (k.rate);
+        r->setRelease (k.release);
+        r->setComp (k.sustain);
+        r->forceCalcParams();
+        r->resetBuffer();
+    }
+    BossTransistorBTableReader tableB;
+    BossTransistorCTableReader tableC;
+    prepareTable (tableB, "TransistorB", k.rate);
+    prepareTable (tableC, "TransistorC", k.rate);
+
+    const auto start = stereo.getState();
+    PlainDetector plain[2] = {PlainDetector (start.left, start.controlCurrentLeft), PlainDetector (start.right, start.controlCurrentRight)};
+    for (auto& p : plain)
+        p.setRate (k.rate, stereo.getReleaseConductance());
+
+    Comparison result;
+    for (long i = 0; i < length; ++i)
+    {
+        const double v[2] = {drive.next (0, i, k.rate), drive.next (1, i, k.rate)};
+        double l = v[0], r = v[1], outL = 0.0, outR = 0.0, m = v[0], outM = 0.0;
+        stereo.processRectifier (l, r, outL, outR);
+        result.predictedSteps += stereo.getLastNodeIterations();
+        mono.processRectifier (m, outM);
+        result.monoSteps += mono.getLastNodeIterations();
+
+        const auto& s = stereo.getState();
+        const BossTransistorRectifier::ChannelState* channel[2] = {&s.left, &s.right};
+        const double current[2] = {l, r};
+        for (int c = 0; c < 2; ++c)
+        {
+            double b = v[c] + 2.75, cc = v[c] + 2.75;
+            tableB.process (b);
+            tableC.process (cc);
+            plain[c].process (b, cc, (double) stereo.getSustainResistance());
+
+            result.worstNode = std::max ({result.worstNode, std::abs (channel[c]->nodeB - plain[c].vB), std::abs (channel[c]->nodeC - plain[c].vC), std::abs (channel[c]->holdVoltage - plain[c].vH)});
+            result.worstCurrent = std::max (result.worstCurrent, std::abs (current[c] - plain[c].current) / plain[c].current);
+        }
+        result.plainSteps += plain[1].nodeIterations;
+        result.monoPlainSteps += plain[0].nodeIterations;
+
+        // The mono solve is the left channel's.
+        if (m != l || mono.getState().left.holdVoltage != s.left.holdVoltage)
+        {
+            ADD_FAILURE() << "mono and stereo left part at sub-sample " << i;
+            break;
+        }
+    }
+    for (const auto& p : plain)
+    {
+        result.nodeStopsAtBound += p.nodeStopsAtBound;
+        result.controlStopsAtBound += p.controlStopsAtBound;
+    }
+    return result;
+}
 } // namespace
 
 TEST (TransistorRectifierReference, PredictedSolvesAgreeWithThePlainSolve)
 {
-    struct Case
-    {
-        float rate;
-        float release;
-        float sustain;
-    };
-    const Case cases[] = {{88200.0f, 0.5f, 0.2f}, {96000.0f, 0.0f, 0.9f}, {192000.0f, 1.0f, 0.6f}};
+    const DetectorCase cases[] = {{88200.0f, 0.5f, 0.2f}, {96000.0f, 0.0f, 0.9f}, {192000.0f, 1.0f, 0.6f}};
 
     for (const auto& k : cases)
     {
         SCOPED_TRACE (testing::Message() << k.rate << " Hz, release " << k.release << ", sustain " << k.sustain);
-
-        BossTransistorRectifier stereo, mono;
-        for (auto* r : {&stereo, &mono})
-        {
-            r->setSampleRate (k.rate);
-            r->setRelease (k.release);
-            r->setComp (k.sustain);
-            r->forceCalcParams();
-            r->resetBuffer();
-        }
-        BossTransistorBTableReader tableB;
-        BossTransistorCTableReader tableC;
-        prepareTable (tableB, "TransistorB", k.rate);
-        prepareTable (tableC, "TransistorC", k.rate);
-
-        const auto start = stereo.getState();
-        PlainDetector plain[2] = {PlainDetector (start.left, start.controlCurrentLeft), PlainDetector (start.right, start.controlCurrentRight)};
-        for (auto& p : plain)
-            p.setRate (k.rate, stereo.getReleaseConductance());
-
         Drive drive;
-        double worstNode = 0.0, worstCurrent = 0.0;
-        long predictedSteps = 0, plainSteps = 0, monoSteps = 0, monoPlainSteps = 0;
-        const long length = (long) (k.rate * 2.0f);
-
-        for (long i = 0; i < length; ++i)
-        {
-            const double v[2] = {drive.next (0, i, k.rate), drive.next (1, i, k.rate)};
-            double l = v[0], r = v[1], outL = 0.0, outR = 0.0, m = v[0], outM = 0.0;
-            stereo.processRectifier (l, r, outL, outR);
-            predictedSteps += stereo.getLastNodeIterations();
-            mono.processRectifier (m, outM);
-            monoSteps += mono.getLastNodeIterations();
-
-            const auto& s = stereo.getState();
-            const BossTransistorRectifier::ChannelState* channel[2] = {&s.left, &s.right};
-            const double current[2] = {l, r};
-            for (int c = 0; c < 2; ++c)
-            {
-                double b = v[c] + 2.75, cc = v[c] + 2.75;
-                tableB.process (b);
-                tableC.process (cc);
-                plain[c].process (b, cc, (double) stereo.getSustainResistance());
-
-                worstNode = std::max ({worstNode, std::abs (channel[c]->nodeB - plain[c].vB), std::abs (channel[c]->nodeC - plain[c].vC), std::abs (channel[c]->holdVoltage - plain[c].vH)});
-                worstCurrent = std::max (worstCurrent, std::abs (current[c] - plain[c].current) / plain[c].current);
-            }
-            plainSteps += plain[1].nodeIterations;
-            monoPlainSteps += plain[0].nodeIterations;
-
-            // The mono solve is the left channel's.
-            ASSERT_EQ (m, l) << i;
-            ASSERT_EQ (mono.getState().left.holdVoltage, s.left.holdVoltage) << i;
-        }
+        const auto c = compareWithPlainSolve (k, drive, (long) (k.rate * 2.0f));
 
         // Measured: node voltages within 4e-14 V, control currents within
         // 6e-13 relative; 0.61 to 0.63 of the plain solve's Newton steps.
-        EXPECT_LT (worstNode, 1e-12);
-        EXPECT_LT (worstCurrent, 1e-11);
-        EXPECT_LT ((double) predictedSteps, 0.75 * (double) plainSteps);
-        EXPECT_LT ((double) monoSteps, 0.75 * (double) monoPlainSteps);
+        EXPECT_LT (c.worstNode, 1e-12);
+        EXPECT_LT (c.worstCurrent, 1e-11);
+        EXPECT_LT ((double) c.predictedSteps, 0.75 * (double) c.plainSteps);
+        EXPECT_LT ((double) c.monoSteps, 0.75 * (double) c.monoPlainSteps);
     }
+}
+
+// Where a plain solve stops at its bound rather than on its stop rule, its
+// value depends on where it started: the predicted start must not change it.
+TEST (TransistorRectifierReference, SolvesThatReachTheirBoundGiveThePlainResult)
+{
+    for (float rate : {88200.0f, 96000.0f})
+        for (float release : {0.0f, 1.0f})
+        {
+            const DetectorCase k{rate, release, 1.0f};
+            SCOPED_TRACE (testing::Message() << k.rate << " Hz, release " << k.release);
+            const long length = (long) (k.rate * 2.0f);
+            LoudDrive drive (length);
+            const auto c = compareWithPlainSolve (k, drive, length);
+
+            // Measured: over a thousand node solves and a few control-current
+            // solves of the plain path stop at the bound; node voltages within
+            // 3e-13 V, control currents within 1e-12 relative.
+            EXPECT_GT (c.nodeStopsAtBound, 100);
+            EXPECT_GT (c.controlStopsAtBound, 0);
+            EXPECT_LT (c.worstNode, 1e-12);
+            EXPECT_LT (c.worstCurrent, 1e-11);
+        }
 }
 
 TEST (TransistorRectifierReference, ResetStartsFromThePreviousSolutionAgain)
