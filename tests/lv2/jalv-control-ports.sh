@@ -13,7 +13,7 @@ set -euo pipefail
 bundle="$1"
 uri="$2"
 
-for tool in jalv jackd jack_wait jack_lsp jack_connect jack_rec jack_simple_client sox; do
+for tool in jalv jackd jack_lsp jack_connect jack_rec jack_simple_client sox; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
         exit 77
@@ -36,9 +36,16 @@ cp -r "$bundle" "$LV2_PATH/rm4812.lv2"
 export JACK_DEFAULT_SERVER="rm4812-$$-$RANDOM"
 export JACK_NO_AUDIO_RESERVATION=1
 
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+# Clients must not start a server of their own when this one is not up yet.
+export JACK_NO_START_SERVER=1
+
+jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=("$!")
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
+for _ in $(seq 50); do
+    jack_lsp >/dev/null 2>&1 && break
+    sleep 0.2
+done
+if ! jack_lsp >/dev/null 2>&1; then
     echo "FAIL: the JACK server did not start"; cat "$work/jackd.log"; exit 1
 fi
 
