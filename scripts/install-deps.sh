@@ -2,7 +2,10 @@
 # Installs everything the build, the tests and the benchmarks need (Debian).
 # The DAW ('ardour') is for the tests that load the bundles in it (tests/daw):
 # its headless interpreter, Dummy audio backend and VST3 scanner all come with
-# the package itself, so no recommended package is needed.
+# the package itself, so no recommended package is needed. The LV2 checks
+# (tests/lv2) use the schema validator (lv2-dev with sordi's sord_validate),
+# the headless LV2 host 'jalv' and the JACK server with its example clients
+# (jackd2).
 set -euo pipefail
 
 SUDO=""
@@ -20,4 +23,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
     xvfb xauth x11-utils fonts-dejavu-core sox \
+    sordi jalv jackd2 \
     ardour >/dev/null

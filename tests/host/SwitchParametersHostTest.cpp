@@ -222,5 +222,5 @@ TEST (SwitchesInLv2Description, NamesTheCompressorClass)
     // The manifest keeps lv2:Plugin: hosts find plug-ins by it.
     const juce::String subject = "<" RM4812_LV2_URI ">\n";
     EXPECT_TRUE (manifest.contains (subject + "\ta lv2:Plugin, lv2:CompressorPlugin ;\n"));
-    EXPECT_TRUE (dsp.contains ("\ta lv2:Plugin, lv2:CompressorPlugin ;\n"));
+    EXPECT_TRUE (dsp.contains ("\ta lv2:Plugin, lv2:CompressorPlugin, doap:Project ;\n"));
 }
