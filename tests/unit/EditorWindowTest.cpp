@@ -61,12 +61,19 @@ void saveAsAUserDoes (OnScreen& screen, juce::Component& editor, int menuEntry, 
     EXPECT_FALSE (browserDialog.isVisible());
     EXPECT_TRUE (presetFolder().getChildFile (name + ".trmp").existsAsFile());
 }
+
+// Tests that click and type through a real window need the keyboard focus of
+// the display: the test runner keeps other tests (and their windows) away
+// while these run.
+class OnScreenEditor : public EditorFixture
+{
+};
 } // namespace
 
 // File -> Save Preset on a fresh machine, then Save Preset As... after the
 // preset folder was deleted behind the open window: both times the browser
 // stands in the preset folder and a typed name with Return saves.
-TEST_F (EditorFixture, TheFirstSaveOfANewUserSavesWhatIsTyped)
+TEST_F (OnScreenEditor, TheFirstSaveOfANewUserSavesWhatIsTyped)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -123,7 +130,7 @@ TEST_F (EditorFixture, TheSaveBrowserKeepsOnlyFoldersInsideThePresetFolder)
 
 // The about hot spot reaches 8 pixels into the type switch; there a click
 // moves the switch (OPTO at its bottom), elsewhere it opens the about panel.
-TEST_F (EditorFixture, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
+TEST_F (OnScreenEditor, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -149,7 +156,7 @@ TEST_F (EditorFixture, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
 // The standalone app's window: a document window with its own title bar and
 // close button around the editor. Whatever dialog is up, the close button
 // reaches the window; the editor underneath stays blocked.
-TEST_F (EditorFixture, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
+TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -218,7 +225,7 @@ TEST_F (EditorFixture, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
 
 // A menu entry that opens nothing: what the menu covered is painted again,
 // whatever the display does with the uncovered area.
-TEST_F (EditorFixture, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
+TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
 {
     if (!haveDisplay())
         GTEST_SKIP() << "needs a display";
