@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
     parameter values, until told to stop. */
 struct AudioThreadRun
 {
+    explicit AudioThreadRun (LumidorRM4812AudioProcessor& p) : processor (p) {}
+
     LumidorRM4812AudioProcessor& processor;
     std::atomic<bool> stop { false };
     std::atomic<bool> started { false };
