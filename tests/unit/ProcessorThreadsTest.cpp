@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "AudioTestKit.h"
 #include "EditorTestSupport.h"
 
@@ -6,13 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#if __has_include("AllocationCounter.h")
-    #include "AllocationCounter.h"
-    #define RM4812_HAVE_ALLOCATION_COUNTER 1
-#else
-    #define RM4812_HAVE_ALLOCATION_COUNTER 0
-#endif
 
 using namespace AudioTestKit;
 
@@ -40,7 +34,6 @@ struct AudioThreadRun
     long blocks = 0;
     long typeChanges = 0;
     long allocations = 0;
-    bool countedAllocations = false;
 
     void run()
     {
@@ -56,10 +49,7 @@ struct AudioThreadRun
         auto frenzyEnd = startTime;
         int frenzies = 0;
 
-#if RM4812_HAVE_ALLOCATION_COUNTER
         AllocationCounter counter;
-        countedAllocations = true;
-#endif
         started = true;
 
         while (! stop.load())
@@ -117,9 +107,7 @@ struct AudioThreadRun
             ++blocks;
         }
 
-#if RM4812_HAVE_ALLOCATION_COUNTER
         allocations = counter.getCount();
-#endif
     }
 };
 
@@ -189,8 +177,7 @@ void expectCleanAndAllocationFree (const AudioThreadRun& audio)
     EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
     EXPECT_GT (audio.typeChanges, 5) << "too few model switches to have run a crossfade";
     EXPECT_TRUE (audio.census.clean()) << audio.census;
-    if (audio.countedAllocations)
-        EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
+    EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
 }
 } // namespace
 
@@ -223,8 +210,6 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
                });
 
     expectCleanAndAllocationFree (audio);
-    if (! audio.countedAllocations)
-        GTEST_SKIP() << "the allocation counter is not part of this test program yet; output checked only";
 }
 
 TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
