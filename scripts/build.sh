@@ -4,5 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
+# CI fails on any warning in the project's own files; users' builds only warn.
+WERROR=()
+if [ "${CI:-}" = true ]; then
+    WERROR=(-DRM4812_WERROR=ON)
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${WERROR[@]}" "$@"
 cmake --build "$BUILD_DIR" -j "$(nproc)"

@@ -68,7 +68,9 @@ TEST_P (PluginInHost, ShowsItsIdentityAndParameters)
 
         // LV2 has no display-text callback; VST3 asks the plug-in.
         if (juce::String (GetParam().name) == "VST3")
+        {
             EXPECT_EQ (parameter->getCurrentValueAsText(), expected.defaultText);
+        }
     }
 }
 

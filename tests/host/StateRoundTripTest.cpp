@@ -170,7 +170,7 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
-bool patchXmlHasLanded (juce::AudioPluginInstance& plugin)
+bool stateHoldsPatchXml (juce::AudioPluginInstance& plugin)
 {
     auto patch = patchOf (componentState (saveState (plugin)));
     return patch != nullptr && patch->hasTagName ("talvorPatch") && patch->getChildByName ("Properties") != nullptr;
@@ -181,8 +181,7 @@ TEST (StateInVst3Host, RandomBankRoundTripsByteForByteAndSoundsTheSame)
 {
     auto original = loadVst3();
     ASSERT_NE (original, nullptr);
-    if (! patchXmlHasLanded (*original))
-        GTEST_SKIP() << "the processor writes no patch XML into its state yet";
+    ASSERT_TRUE (stateHoldsPatchXml (*original)) << "the state holds no patch XML";
 
     const auto freshState = saveState (*original);
     const auto freshComponent = componentState (freshState);
@@ -232,8 +231,7 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
 {
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
-    if (! patchXmlHasLanded (*plugin))
-        GTEST_SKIP() << "the processor writes no patch XML into its state yet";
+    ASSERT_TRUE (stateHoldsPatchXml (*plugin)) << "the state holds no patch XML";
 
     // Move the plug-in away from its defaults first, so that a reset to the
     // defaults would show as a change.

@@ -62,7 +62,9 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
         // Only the LV2 description can say "on/off switch"; the VST3 host
         // interface has no such flag.
         if (isLv2())
+        {
             EXPECT_EQ (parameter->isBoolean(), expected.onOff);
+        }
 
         const auto stepValue = [steps] (int i) { return (float) i / (float) (steps - 1); };
 

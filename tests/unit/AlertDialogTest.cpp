@@ -113,7 +113,9 @@ TEST (TalvorAlertComponent, ButtonCountPlacesOkAndCancel)
         EXPECT_EQ (ok->getBounds(), c.ok) << c.numButtons;
         EXPECT_EQ (cancel->isVisible(), c.cancelVisible) << c.numButtons;
         if (c.cancelVisible)
+        {
             EXPECT_EQ (cancel->getBounds(), juce::Rectangle<int> (179, 307, 132, 51));
+        }
         EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (32, 136, 260, 182));
         s.alert.hide();
     }

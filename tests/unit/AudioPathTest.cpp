@@ -343,7 +343,9 @@ TEST (AudioPath, SwitchingOffFadesToExactlyTheDryInputOverOneRampLength)
                 ASSERT_NEAR (out.getSample (0, i), 1.0f + mix, 1e-5f) << rate << " sample " << done;
                 ASSERT_EQ (out.getSample (0, i), out.getSample (1, i));
                 if (done >= length - 1)
+                {
                     ASSERT_EQ (out.getSample (0, i), 1.0f) << rate << " sample " << done;
+                }
             }
         }
 
@@ -771,7 +773,9 @@ TEST (AudioPath, RealModelsRecoverFromGarbageInputWithinOneBlock)
             // Once the garbage has passed the circuit processes again rather
             // than being bypassed as a blown-up model.
             if (block >= 6)
+            {
                 EXPECT_TRUE (differsFromInput) << "type " << type << ", block " << block;
+            }
         }
     }
 }

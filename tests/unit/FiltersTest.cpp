@@ -709,7 +709,9 @@ TEST (Filters, StableAndFiniteAtAllRates)
             {
                 ASSERT_TRUE (std::isfinite (v[c])) << "output " << c << " sample " << i;
                 if (c < 3)
+                {
                     ASSERT_TRUE (isClean (v[c])) << "output " << c << " sample " << i << " " << v[c];
+                }
                 maxOut = std::max (maxOut, std::abs (v[c]));
             }
             // The flush keeps the decay on a grid of about 1.5e-36, so silence may end in a

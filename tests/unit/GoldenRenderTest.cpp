@@ -12,7 +12,7 @@ using namespace AudioTestKit;
 // They guard the models' sound while code is optimised or reorganised.
 //
 // After a deliberate change of a model's sound, regenerate them with
-//     RM4812_UPDATE_GOLDEN=1 build/tests/rm4812_tests --gtest_filter='Golden*'
+//     RM4812_UPDATE_GOLDEN=1 build/tests/rm4812_tests --gtest_filter='Models/GoldenRender.*'
 // and say in the commit message why the sound changed.
 
 namespace
@@ -191,10 +191,10 @@ TEST_P (GoldenRender, MatchesCheckedInSummary)
         return;
     }
 
-    // A model gets its summaries once its circuit is in; until then there is
-    // nothing meaningful to pin down.
-    if (! file.existsAsFile())
-        GTEST_SKIP() << "no summary checked in yet for " << fileStem (c) << " (generate with RM4812_UPDATE_GOLDEN=1)";
+    // A missing summary is a failure, not a skip: deleting the file must not
+    // switch the check off.
+    ASSERT_TRUE (file.existsAsFile()) << "no summary " << file.getFullPathName()
+                                      << " (write it with RM4812_UPDATE_GOLDEN=1 after a deliberate change)";
 
     const auto expected = parseSummary (file.loadFileAsString());
     ASSERT_EQ (expected.size(), actual.size()) << "number of blocks";

@@ -323,7 +323,9 @@ TEST (TalvorOptionMenuTree, ScansOddTreesLenientlyAndFinitely)
     EXPECT_EQ (names.indexOf ("b", false, names.indexOf ("b") + 1), -1);
 
     if (canLock)
+    {
         EXPECT_FALSE (names.contains ("l"));
+    }
 
     ::chmod (folder.root.getChildFile ("Locked").getFullPathName().toRawUTF8(), 0755);
 }

@@ -225,7 +225,9 @@ TEST (DODGainStageMK3, RcGlidesLinearlyOverTheRampLengthAndEndsExactly)
         {
             stage.processGain (x, 3.0e6);
             if (i == rc.length / 2)
+            {
                 EXPECT_NEAR (stage.getCompCurrent(), 272000.0f, 50.0f);
+            }
         }
         EXPECT_GT (stage.getCompCurrent(), 22000.0f);
         stage.processGain (x, 3.0e6);
@@ -374,7 +376,9 @@ TEST (DODRectifierLDR, AttackAndReleaseTimes)
             double x = 3.0 * std::sin (2.0 * M_PI * 1000.0 * i / rate);
             rect.processRectifier (x);
             if (i == (int) (0.02 * rate))
+            {
                 EXPECT_LT (rect.getLdrState (0), 20000.0);
+            }
             lowest = std::min (lowest, rect.getLdrState (0));
         }
         EXPECT_LT (lowest, 10000.0);
@@ -531,9 +535,13 @@ TEST (DODCompressor, LinkGivesBothChannelsTheSmallerResistance)
             model.process (&l[(size_t) i], &r[(size_t) i], 1);
             const double cl = model.getControl (0), cr = model.getControl (1);
             if (linkOn)
+            {
                 ASSERT_EQ (cl, cr) << "sample " << i;
+            }
             else if (i > n / 2)
+            {
                 ASSERT_LT (cl, cr) << "sample " << i;
+            }
         }
 
         // The detector states stay per channel; only the control is shared.
@@ -541,7 +549,9 @@ TEST (DODCompressor, LinkGivesBothChannelsTheSmallerResistance)
         EXPECT_LT (rect.getLdrState (0), 50000.0);
         EXPECT_GT (rect.getLdrState (1), 900000.0);
         if (linkOn)
+        {
             EXPECT_LT (model.getControl (1), 50000.0);
+        }
 
         quietGainLate = rms (r, (size_t) n / 2, (size_t) n) / rms (quiet, (size_t) n / 2, (size_t) n);
         // The quiet channel is turned down only when it follows the loud one.

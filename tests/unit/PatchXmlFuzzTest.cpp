@@ -341,7 +341,9 @@ TEST (PatchXmlFuzz, MutatedStateAndPresetFilesNeverBreakTheProcessor)
 
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         if (!parses)
+        {
             ASSERT_EQ (allValues (p), before) << "unparsable chunk changed values at " << iteration;
+        }
         p.setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
 
         // Raw chunk bytes hit too, header included.

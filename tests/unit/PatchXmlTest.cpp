@@ -334,7 +334,7 @@ TEST (PatchXml, HostStateReadersRefuseForeignTrees)
     EXPECT_FALSE (p.readCurrentProgram (xml ("<talvorpatch><Properties/></talvorpatch>")));
     EXPECT_TRUE (p.readCurrentProgram (xml ("<talvorPatch/>")));
 
-    for (const std::string bad : {std::string(), std::string ("<talvorPatch/>"), std::string ("\x01\x02\x03\x04 garbage garbage")})
+    for (const std::string& bad : {std::string(), std::string ("<talvorPatch/>"), std::string ("\x01\x02\x03\x04 garbage garbage")})
     {
         p.setStateInformation (bad.data(), (int) bad.size());
         p.setCurrentProgramStateInformation (bad.data(), (int) bad.size());
@@ -444,7 +444,9 @@ TEST (PatchXml, PresetFileResultsAndProductIdentifierByPosition)
         const bool loaded = c.result == 1 || c.result == 4;
         EXPECT_EQ (p.getParameter (3), loaded ? 0.75f : 0.2f) << c.what;
         if (!loaded)
+        {
             EXPECT_TRUE (Snapshot (p) == before) << c.what;
+        }
         EXPECT_EQ (p.getPresetPath (0, 0), "Init.trmp") << c.what;
     }
 

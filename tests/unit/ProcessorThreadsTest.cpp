@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "AudioTestKit.h"
 #include "EditorTestSupport.h"
 
@@ -6,13 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#if __has_include("AllocationCounter.h")
-    #include "AllocationCounter.h"
-    #define RM4812_HAVE_ALLOCATION_COUNTER 1
-#else
-    #define RM4812_HAVE_ALLOCATION_COUNTER 0
-#endif
 
 using namespace AudioTestKit;
 
@@ -30,6 +24,8 @@ using Clock = std::chrono::steady_clock;
     parameter values, until told to stop. */
 struct AudioThreadRun
 {
+    explicit AudioThreadRun (LumidorRM4812AudioProcessor& p) : processor (p) {}
+
     LumidorRM4812AudioProcessor& processor;
     std::atomic<bool> stop { false };
     std::atomic<bool> started { false };
@@ -38,7 +34,6 @@ struct AudioThreadRun
     long blocks = 0;
     long typeChanges = 0;
     long allocations = 0;
-    bool countedAllocations = false;
 
     void run()
     {
@@ -54,10 +49,7 @@ struct AudioThreadRun
         auto frenzyEnd = startTime;
         int frenzies = 0;
 
-#if RM4812_HAVE_ALLOCATION_COUNTER
         AllocationCounter counter;
-        countedAllocations = true;
-#endif
         started = true;
 
         while (! stop.load())
@@ -115,9 +107,7 @@ struct AudioThreadRun
             ++blocks;
         }
 
-#if RM4812_HAVE_ALLOCATION_COUNTER
         allocations = counter.getCount();
-#endif
     }
 };
 
@@ -187,8 +177,7 @@ void expectCleanAndAllocationFree (const AudioThreadRun& audio)
     EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
     EXPECT_GT (audio.typeChanges, 5) << "too few model switches to have run a crossfade";
     EXPECT_TRUE (audio.census.clean()) << audio.census;
-    if (audio.countedAllocations)
-        EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
+    EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
 }
 } // namespace
 
@@ -221,8 +210,6 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
                });
 
     expectCleanAndAllocationFree (audio);
-    if (! audio.countedAllocations)
-        GTEST_SKIP() << "the allocation counter is not part of this test program yet; output checked only";
 }
 
 TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)

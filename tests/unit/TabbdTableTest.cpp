@@ -71,7 +71,9 @@ TEST_F (TabbdTable, SymmetricAndNondecreasingInEachInput)
         {
             ASSERT_EQ (at (i, j), at (j, i)) << i << ", " << j;
             if (j > 0)
+            {
                 ASSERT_GE (at (i, j), at (i, j - 1)) << i << ", " << j;
+            }
             ASSERT_GT (at (i, j), 0.0f);
         }
 }
@@ -126,7 +128,9 @@ TEST_F (TabbdTable, ReferenceRowsThroughTheBendIntoSaturation)
         ASSERT_NEAR (input (i), row.x, 1.0e-4);
         EXPECT_NEAR (at (i, 0), row.againstOff, row.tolerance * row.againstOff);
         if (row.againstNegated > 0.0)
+        {
             EXPECT_NEAR (at (i, n - 1 - i), row.againstNegated, row.tolerance * row.againstNegated);
+        }
     }
 
     // Between grid points, as the detector reads it.

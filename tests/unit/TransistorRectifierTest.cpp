@@ -161,7 +161,9 @@ TEST (TransistorRectifier, SustainGlideLandsOnTarget)
         const float now = r.getSustainResistance();
         EXPECT_LT (now, previous) << "call " << n;
         if (n < 256)
+        {
             EXPECT_GT (now, target) << "call " << n;
+        }
         previous = now;
     }
     EXPECT_EQ (r.getSustainResistance(), target);

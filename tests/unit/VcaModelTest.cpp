@@ -408,7 +408,9 @@ TEST (BossCompressor, StaysFiniteForFullScaleSquaresAndDc)
                 for (int ch = 0; ch < 2; ++ch)
                     EXPECT_TRUE (std::isfinite (stereo.getControl (ch)) && stereo.getControl (ch) > 0.0) << c.label;
                 if (link > 0.0f)
+                {
                     EXPECT_EQ (stereo.getControl (0), stereo.getControl (1)) << c.label;
+                }
             }
         }
     }
