@@ -495,8 +495,7 @@ TEST (StateInVst3Host, PresetFileLoadsOnlyItsFirstValidComponentEntry)
 {
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
-    if (! patchXmlHasLanded (*plugin))
-        GTEST_SKIP() << "the processor writes no patch XML into its state yet";
+    ASSERT_TRUE (stateHoldsPatchXml (*plugin)) << "the state holds no patch XML";
 
     const auto fresh = saveState (*plugin);
     const auto productId = patchOf (componentState (fresh))->getChildByName ("Properties")->getAttributeValue (0);

@@ -188,7 +188,9 @@ TEST (ProcessorSpine, ASwitchKeepsTheValueItActsAsAndTheHostIsToldOfIt)
         const bool changed = ! (row.set == row.kept);
         ASSERT_EQ (listener.changes.size(), changed ? 1u : 0u) << row.index << " set to " << row.set;
         if (changed)
+        {
             EXPECT_EQ (listener.changes[0], std::make_pair (row.index, row.kept));
+        }
 
         p.removeListener (&listener);
         p.releaseResources();
