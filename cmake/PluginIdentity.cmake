@@ -1,6 +1,5 @@
 # Identity values every plug-in format presents to hosts.
 set(RM4812_DISPLAY_NAME "Lumidor RM4812")
-set(RM4812_SHORT_NAME "RM4812")
 set(RM4812_MAKER_NAME "Talvor")
 set(RM4812_MAKER_WEBSITE "https://www.talvor-audio.example")
 set(RM4812_MAKER_EMAIL "support@talvor-audio.example")

@@ -86,8 +86,8 @@ const ChildLayout childLayout[numChildren] = {
 };
 
 constexpr int typeKnobDragHeight = 45;
-constexpr int alertIcon = 1;
-constexpr int missingManualIcon = 4;
+constexpr int alertIcon = TalvorAlertComponent::warningIcon;
+constexpr int missingManualIcon = TalvorAlertComponent::crossIcon;
 
 juce::Image decodeUpper (const char* data, int size)
 {
@@ -219,7 +219,10 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
 
     // The dialogs are the editor's own children, shown over the whole window;
     // they do not hand a modal state back to the editor when they close.
-    savePresetBrowser_ = std::make_unique<TalvorPresetBrowser> (childLayout[savePresetBrowserRow].name, "Save", userPresetFolder, "*.trmp", 5, 1, 5, 3, 8, &processor, presetMenu_.get());
+    savePresetBrowser_ = std::make_unique<TalvorPresetBrowser> (childLayout[savePresetBrowserRow].name, "Save", userPresetFolder, "*.trmp",
+                                                                TalvorFileBrowser::saveFileMode, TalvorFileBrowser::saveAsHeader,
+                                                                TalvorAlertComponent::saveButtonImage, TalvorAlertComponent::cancelButtonImage,
+                                                                TalvorAlertComponent::newFolderButtonImage, &processor, presetMenu_.get());
     addChildComponent (*savePresetBrowser_);
     savePresetBrowser_->needChangeParentModal (false);
     savePresetBrowser_->setBounds (childLayout[savePresetBrowserRow].bounds());
@@ -229,7 +232,8 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
     overwritePresetComponent_->needChangeParentModal (false);
     overwritePresetComponent_->setBounds (childLayout[overwritePresetComponentRow].bounds());
 
-    alert_ = std::make_unique<TalvorAlertComponent> (childLayout[alertRow].name, alertIcon, 1, 3);
+    alert_ = std::make_unique<TalvorAlertComponent> (childLayout[alertRow].name, alertIcon, TalvorAlertComponent::okButtonImage,
+                                                     TalvorAlertComponent::cancelButtonImage);
     addChildComponent (*alert_);
     alert_->needChangeParentModal (false);
     alert_->setBounds (childLayout[alertRow].bounds());

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-/** Helpers shared by the film-strip widgets. */
+/** Helpers shared by the film-strip widgets. Each widget derives straight
+    from the framework's Slider or Button and keeps its own strip fields, so
+    what the widgets have in common lives here rather than in a common base. */
 namespace FilmStrip
 {
 /** The frame a slider shows: the ceiling of (frames - 1) times the value's
@@ -31,6 +33,21 @@ inline int frameForSlider (const juce::Slider& slider, int numFrames) noexcept
         return numFrames - 1;
 
     return (int) position;
+}
+
+/** What every image button's setImage does with a strip of numFrames frames:
+    keeps the image and, when it is valid, sizes one frame from it. A null
+    image keeps the previous frame sizes; the button then draws nothing,
+    because drawFrame skips a null strip. */
+inline void takeButtonStrip (juce::Image& image, int& frameWidth, int& frameHeight, const juce::Image& newImage, int numFrames)
+{
+    image = newImage;
+
+    if (image.isValid())
+    {
+        frameHeight = image.getHeight() / numFrames;
+        frameWidth = image.getWidth();
+    }
 }
 
 /** Draws frame k of a strip into dest, without filling the image's alpha with

@@ -12,14 +12,7 @@ Talvor2StateKickButton::~Talvor2StateKickButton() = default;
 
 void Talvor2StateKickButton::setImage (juce::Image newImage)
 {
-    image = newImage;
-
-    if (image.isValid())
-    {
-        frameHeight = image.getHeight() / 2;
-        frameWidth = image.getWidth();
-    }
-
+    FilmStrip::takeButtonStrip (image, frameWidth, frameHeight, newImage, 2);
     repaint();
 }
 

@@ -12,14 +12,7 @@ Talvor4StateButton::~Talvor4StateButton() = default;
 
 void Talvor4StateButton::setImage (juce::Image newImage)
 {
-    image = newImage;
-
-    if (image.isValid())
-    {
-        frameHeight = image.getHeight() / 4;
-        frameWidth = image.getWidth();
-    }
-
+    FilmStrip::takeButtonStrip (image, frameWidth, frameHeight, newImage, 4);
     repaint();
 }
 

@@ -207,16 +207,16 @@ juce::Image TalvorAlertComponent::loadButtonImage (int id)
 
     switch (id)
     {
-        case 3:
+        case cancelButtonImage:
         case 4:
             return decode (cancel_png, cancel_pngSize);
-        case 5:
+        case saveButtonImage:
             return decode (save_png, save_pngSize);
-        case 8:
+        case newFolderButtonImage:
             return decode (newfolder_png, newfolder_pngSize);
-        case 9:
+        case downloadButtonImage:
             return decode (download_png, download_pngSize);
-        case 10:
+        case overwriteButtonImage:
             return decode (overwrite_png, overwrite_pngSize);
         default:
             return decode (ok_png, ok_pngSize);
@@ -229,11 +229,11 @@ juce::Image TalvorAlertComponent::loadIconImage (int id)
 
     switch (id)
     {
-        case 2:
+        case okStripIcon:
             return decode (ok_png, ok_pngSize);
-        case 3:
+        case checkMarkIcon:
             return decode (icononly_smile_png, icononly_smile_pngSize);
-        case 4:
+        case crossIcon:
             return decode (icononly_frown_png, icononly_frown_pngSize);
         default:
             return decode (icononly_asterix_png, icononly_asterix_pngSize);

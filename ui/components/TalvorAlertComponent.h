@@ -16,8 +16,29 @@ class TalvorAlertComponent : public juce::Component,
                              public juce::Button::Listener
 {
 public:
-    /** Icon ids: 1 warning triangle, 2 the OK strip, 3 check mark, 4 cross,
-        anything else the warning triangle. The button image ids are those of
+    /** Icon ids of the constructor and show(); any other id shows the
+        warning triangle. */
+    enum IconId
+    {
+        warningIcon = 1,
+        okStripIcon = 2,
+        checkMarkIcon = 3,
+        crossIcon = 4
+    };
+
+    /** Button image ids of loadButtonImage(); 4 also gives CANCEL, and any id
+        not named here gives OK. */
+    enum ButtonImageId
+    {
+        okButtonImage = 1,
+        cancelButtonImage = 3,
+        saveButtonImage = 5,
+        newFolderButtonImage = 8,
+        downloadButtonImage = 9,
+        overwriteButtonImage = 10
+    };
+
+    /** iconId is one of IconId; the two button image ids are those of
         loadButtonImage(). */
     TalvorAlertComponent (const juce::String& componentName, int iconId, int okImageId, int cancelImageId);
     ~TalvorAlertComponent() override;

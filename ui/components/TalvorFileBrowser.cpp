@@ -86,15 +86,15 @@ int TalvorFileBrowser::flagsForMode (int mode)
 
     switch (mode)
     {
-        case 1:
+        case openFileMode:
             return F::openMode | F::canSelectFiles;
-        case 2:
+        case openFilesMode:
             return F::openMode | F::canSelectFiles | F::canSelectMultipleItems;
-        case 3:
+        case openFilesOrFoldersMode:
             return F::openMode | F::canSelectFiles | F::canSelectDirectories | F::canSelectMultipleItems;
-        case 4:
+        case openFolderMode:
             return F::openMode | F::canSelectDirectories;
-        case 5:
+        case saveFileMode:
             return F::saveMode | F::canSelectFiles | F::warnAboutOverwriting;
         default:
             return 0;
@@ -118,9 +118,9 @@ void TalvorFileBrowser::createBrowser (int flags, const juce::String& title)
     backgroundImage = juce::ImageFileFormat::loadFrom (LumidorDialogBoxBinImg::file_browser_clean_png, (size_t) LumidorDialogBoxBinImg::file_browser_clean_pngSize);
     setSize (325, 454);
 
-    if (headerId == 1)
+    if (headerId == saveAsHeader)
         headerImage = juce::ImageFileFormat::loadFrom (LumidorDialogBoxBinImg::browser_textonly_save_as_png, (size_t) LumidorDialogBoxBinImg::browser_textonly_save_as_pngSize);
-    else if (headerId == 2)
+    else if (headerId == loadHeader)
         headerImage = juce::ImageFileFormat::loadFrom (LumidorDialogBoxBinImg::browser_textonly_load_png, (size_t) LumidorDialogBoxBinImg::browser_textonly_load_pngSize);
     else
         headerImage = {};
@@ -154,7 +154,7 @@ void TalvorFileBrowser::createBrowser (int flags, const juce::String& title)
     cancelButton_->setBounds (179, 386, 132, 51);
     cancelButton_->addListener (this);
 
-    if (mode == 5)
+    if (mode == saveFileMode)
     {
         newFolderButton_ = std::make_unique<Talvor2StateKickButton> ("New Folder");
         addAndMakeVisible (newFolderButton_.get());
@@ -197,7 +197,7 @@ void TalvorFileBrowser::show()
 
     // Typing a name and pressing Return saves, as the user expects; without
     // this the folder box would take the keys and Return would open it.
-    if (mode == 5)
+    if (mode == saveFileMode)
         if (auto* nameBox = getFileNameBox())
             nameBox->grabKeyboardFocus();
 }
@@ -250,11 +250,11 @@ void TalvorFileBrowser::timerCallback()
     if (fileBrowser_ == nullptr || okButton_ == nullptr)
         return;
 
-    if (mode == 1)
+    if (mode == openFileMode)
     {
         setButtonUsable (okButton_.get(), fileBrowser_->getSelectedFile (0).existsAsFile());
     }
-    else if (mode == 5)
+    else if (mode == saveFileMode)
     {
         setButtonUsable (okButton_.get(), fileBrowser_->currentFileIsValid());
     }

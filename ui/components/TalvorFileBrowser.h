@@ -24,6 +24,23 @@ class TalvorFileBrowser : public juce::Component,
                           public juce::Timer
 {
 public:
+    /** Modes of the constructor (see above). */
+    enum Mode
+    {
+        openFileMode = 1,
+        openFilesMode = 2,
+        openFilesOrFoldersMode = 3,
+        openFolderMode = 4,
+        saveFileMode = 5
+    };
+
+    /** Header ids of the constructor; any other id draws no caption. */
+    enum HeaderId
+    {
+        saveAsHeader = 1,
+        loadHeader = 2
+    };
+
     TalvorFileBrowser (const juce::String& componentName,
                        const juce::String& title,
                        const juce::File& initialDirectory,

@@ -34,17 +34,17 @@ TalvorNewFolderComponent::TalvorNewFolderComponent (const juce::String& componen
 
     okButton_ = std::make_unique<Talvor2StateKickButton> ("OK");
     addAndMakeVisible (okButton_.get());
-    okButton_->setImage (TalvorAlertComponent::loadButtonImage (1));
+    okButton_->setImage (TalvorAlertComponent::loadButtonImage (TalvorAlertComponent::okButtonImage));
     okButton_->setBounds (16, 307, 132, 51);
     okButton_->addListener (this);
 
     cancelButton_ = std::make_unique<Talvor2StateKickButton> ("CANCEL");
     addAndMakeVisible (cancelButton_.get());
-    cancelButton_->setImage (TalvorAlertComponent::loadButtonImage (3));
+    cancelButton_->setImage (TalvorAlertComponent::loadButtonImage (TalvorAlertComponent::cancelButtonImage));
     cancelButton_->setBounds (179, 307, 132, 51);
     cancelButton_->addListener (this);
 
-    alertComponent_ = std::make_unique<TalvorAlertComponent> ("alertComponent_", 1, 1, 3);
+    alertComponent_ = std::make_unique<TalvorAlertComponent> ("alertComponent_", TalvorAlertComponent::warningIcon, TalvorAlertComponent::okButtonImage, TalvorAlertComponent::cancelButtonImage);
     addChildComponent (alertComponent_.get());
     alertComponent_->setBounds (0, 0, 325, 454);
     alertComponent_->needChangeParentModal (true);
@@ -168,7 +168,7 @@ void TalvorNewFolderComponent::createFolder()
 void TalvorNewFolderComponent::refuse (const juce::String& message)
 {
     alertComponent_->setTitle (message);
-    alertComponent_->show (1, 1);
+    alertComponent_->show (1, TalvorAlertComponent::warningIcon);
 }
 
 bool TalvorNewFolderComponent::canModalEventBeSentToComponent (const juce::Component* target)

@@ -6,7 +6,7 @@
 #include "plugin/LumidorRM4812AudioProcessor.h"
 
 TalvorOverwriteComponent::TalvorOverwriteComponent (const juce::String& componentName, LumidorRM4812AudioProcessor* processorToUse, TalvorPresetMenu* presetMenuToUse)
-    : TalvorAlertComponent (componentName, 1, 1, 3)
+    : TalvorAlertComponent (componentName, warningIcon, okButtonImage, cancelButtonImage)
     , processor (processorToUse)
     , presetMenu (presetMenuToUse)
 {

@@ -60,7 +60,7 @@ void TalvorPresetBrowser::show()
 
 void TalvorPresetBrowser::timerCallback()
 {
-    if (mode != 5 || fileBrowser_ == nullptr)
+    if (mode != saveFileMode || fileBrowser_ == nullptr)
         return;
 
     const auto selected = fileBrowser_->getSelectedFile (0);
@@ -79,7 +79,7 @@ void TalvorPresetBrowser::timerCallback()
 
 void TalvorPresetBrowser::okButtonClicked()
 {
-    if (mode != 5)
+    if (mode != saveFileMode)
         return;
 
     savePreset();
@@ -127,7 +127,7 @@ void TalvorPresetBrowser::savePreset()
         overwriteComponent_->setBounds (0, 0, 325, 454);
         overwriteComponent_->presetFile = file;
         overwriteComponent_->setTitle ("Are you sure you want to overwrite this preset?\n\n\"" + relative + "\"");
-        overwriteComponent_->show (2, 1);
+        overwriteComponent_->show (2, TalvorAlertComponent::warningIcon);
         return;
     }
 
