@@ -1,3 +1,4 @@
+#include "../support/TestSupport.h"
 #include "HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -179,24 +180,39 @@ TEST (PluginInVst3Host, OpensItsOwnWindowAndPaintsIt)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
-
-    const auto screen = grabScreen (editor->getScreenBounds());
-    ASSERT_TRUE (screen.isValid());
-    EXPECT_EQ (editor->getWidth(), 325);
-    EXPECT_EQ (editor->getHeight(), 454);
 
     // The window shows its picture: the dark top bar above the light panel,
     // and the many colours of a drawn panel rather than a blank window.
+    juce::Image screen;
     const auto brightness = [&screen] (int x, int y) { return screen.getPixelAt (x, y).getPerceivedBrightness(); };
+    const auto numColours = [&screen]
+    {
+        std::set<juce::uint32> colours;
+        for (int y = 0; y < screen.getHeight(); y += 3)
+            for (int x = 0; x < screen.getWidth(); x += 3)
+                colours.insert (screen.getPixelAt (x, y).getARGB());
+        return colours.size();
+    };
+
+    // The window is mapped and painted asynchronously: the screen is read
+    // again every 25 ms until it shows the picture (or the wait gives up).
+    juce::uint32 lastRead = 0;
+    TestSupport::waitUntil ([&]
+                            {
+                                const auto now = juce::Time::getMillisecondCounter();
+                                if (now - lastRead < 25)
+                                    return false;
+                                lastRead = now;
+                                screen = grabScreen (editor->getScreenBounds());
+                                return screen.isValid() && brightness (10, 60) < 0.3f && brightness (10, 200) > 0.6f && numColours() > 200u;
+                            });
+
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_EQ (editor->getWidth(), 325);
+    EXPECT_EQ (editor->getHeight(), 454);
     EXPECT_LT (brightness (10, 60), 0.3f);
     EXPECT_GT (brightness (10, 200), 0.6f);
-
-    std::set<juce::uint32> colours;
-    for (int y = 0; y < screen.getHeight(); y += 3)
-        for (int x = 0; x < screen.getWidth(); x += 3)
-            colours.insert (screen.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 200u);
+    EXPECT_GT (numColours(), 200u);
 
     editor.reset();
 }

@@ -1,7 +1,9 @@
+#include "../support/TestSupport.h"
 #include "HostFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 // What a host learns about the six parameters through each built format, and
@@ -189,7 +191,13 @@ TEST_P (SwitchesInHost, AnyValuesReadTheSameBeforeASaveAndAfterTheRestore)
         ASSERT_NE (second, nullptr);
         second->setStateInformation (saved.getData(), (int) saved.getSize());
         HostFixture::deliverChanges (*second, blockSize);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        TestSupport::waitUntil ([&]
+                                {
+                                    for (int i = 0; i < 6; ++i)
+                                        if (std::abs (HostFixture::findParameter (*second, names[i])->getValue() - before[i]) > 0.5e-5f + 1e-7f)
+                                            return false;
+                                    return true;
+                                });
 
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (HostFixture::findParameter (*second, names[i])->getValue(), before[i])

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace DialogTestSupport;
+using namespace TestSupport;
 
 namespace
 {
@@ -77,13 +78,13 @@ TEST (TalvorAlertComponent, IsBuiltHiddenAtThePanelSizeWithNamedChildren)
     EXPECT_FALSE (alert.isVisible());
     EXPECT_EQ (alert.getBounds(), juce::Rectangle<int> (0, 0, 325, 454));
 
-    auto* title = childNamed<juce::Label> (alert, "titleText_");
+    auto* title = findChild<juce::Label> (alert, "titleText_");
     ASSERT_NE (title, nullptr);
     EXPECT_TRUE (title->getText().isEmpty());
     EXPECT_EQ (title->getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (title->findColour (juce::Label::textColourId), juce::Colour (211, 211, 211));
-    EXPECT_NE (childNamed<juce::Button> (alert, "OK"), nullptr);
-    EXPECT_NE (childNamed<juce::Button> (alert, "CANCEL"), nullptr);
+    EXPECT_NE (findChild<juce::Button> (alert, "OK"), nullptr);
+    EXPECT_NE (findChild<juce::Button> (alert, "CANCEL"), nullptr);
 }
 
 TEST (TalvorAlertComponent, ButtonCountPlacesOkAndCancel)
@@ -102,9 +103,9 @@ TEST (TalvorAlertComponent, ButtonCountPlacesOkAndCancel)
     };
 
     AlertOverEditor s;
-    auto* ok = childNamed<juce::Button> (s.alert, "OK");
-    auto* cancel = childNamed<juce::Button> (s.alert, "CANCEL");
-    auto* title = childNamed<juce::Label> (s.alert, "titleText_");
+    auto* ok = findChild<juce::Button> (s.alert, "OK");
+    auto* cancel = findChild<juce::Button> (s.alert, "CANCEL");
+    auto* title = findChild<juce::Label> (s.alert, "titleText_");
 
     for (const auto& c : cases)
     {
@@ -140,7 +141,7 @@ TEST (TalvorAlertComponent, OtherButtonCountsAreIgnored)
     s.alert.show (3, 4);
     EXPECT_TRUE (s.alert.isCurrentlyModal());
     EXPECT_EQ (s.alert.iconImage.getPixelData(), icon);
-    EXPECT_FALSE (childNamed<juce::Button> (s.alert, "CANCEL")->isVisible());
+    EXPECT_FALSE (findChild<juce::Button> (s.alert, "CANCEL")->isVisible());
 }
 
 TEST (TalvorAlertComponent, IconIdsPickTheirPictures)
@@ -204,7 +205,7 @@ TEST (TalvorAlertComponent, SetTitleShowsTheTextWithoutNotifying)
     } counter;
 
     Alert alert;
-    auto* title = childNamed<juce::Label> (alert, "titleText_");
+    auto* title = findChild<juce::Label> (alert, "titleText_");
     title->addListener (&counter);
     alert.setTitle ("Line one\nline two");
     EXPECT_EQ (title->getText(), "Line one\nline two");
@@ -227,7 +228,7 @@ TEST (TalvorAlertComponent, BothButtonsCloseThroughTheOverridableActions)
         s.alert.show (2, 1);
         EXPECT_TRUE (s.controlBlocked());
 
-        click (childNamed<juce::Button> (s.alert, c.button));
+        click (findChild<juce::Button> (s.alert, c.button));
         EXPECT_EQ (s.alert.oks, c.oks) << c.button;
         EXPECT_EQ (s.alert.cancels, c.cancels) << c.button;
         EXPECT_FALSE (s.alert.isVisible()) << c.button;
@@ -257,7 +258,7 @@ TEST (TalvorAlertComponent, HandOverTakesTheParentsModalStateAndGivesItBack)
     s.alert.show (2, 1);
     EXPECT_EQ (numModal(), 1);
 
-    click (childNamed<juce::Button> (s.alert, "OK"));
+    click (findChild<juce::Button> (s.alert, "OK"));
     EXPECT_EQ (frontModal(), &s.editor);
     EXPECT_EQ (numModal(), 1);
 

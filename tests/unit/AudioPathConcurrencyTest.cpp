@@ -62,11 +62,12 @@ TEST (AudioPathConcurrency, ControlThreadsRaceTheAudioThread)
     });
 
     // The message thread: program changes and the debounce timer, with pauses
-    // long enough for the debounced switches to happen.
+    // long enough for the debounced switches to happen, until eight type
+    // switches have run beside the audio (bounded for a hang).
     juce::Random random (2);
     int switches = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
-    while (std::chrono::steady_clock::now() < end)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while ((switches < 8 || blocks.load() < 100) && std::chrono::steady_clock::now() < giveUp)
     {
         const int program = random.nextInt (LumidorRM4812AudioProcessor::numPrograms);
         switches += program % 3 != p.getCurrentProgram() % 3 ? 1 : 0;

@@ -1,52 +1,17 @@
 #pragma once
 
+#include "../support/TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <string>
 
-namespace juce
-{
-// The framework's own one-message dispatch; the blocking dispatch loops are
-// compiled out with modal loops off, and triggered clicks arrive as messages.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-/** Helpers for the dialog tests: delivering queued messages, finding
-    children by name or type, and reading the modal stack. */
+/** Helpers for the dialog tests: reading the modal stack and the buttons'
+    state, pressing keys and clicking. */
 namespace DialogTestSupport
 {
-/** Delivers queued messages for a while (triggered clicks, list scans). */
-inline void pumpMessages (int milliseconds = 30)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-template <typename T = juce::Component>
-T* childNamed (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-        if (child->getName() == name)
-            return dynamic_cast<T*> (child);
-
-    return nullptr;
-}
-
-template <typename T>
-T* childOfType (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<T*> (child))
-            return typed;
-
-    return nullptr;
-}
-
 inline juce::Component* frontModal()
 {
     return juce::Component::getCurrentlyModalComponent();
@@ -84,7 +49,7 @@ inline void click (juce::Button* button)
 {
     ASSERT_NE (button, nullptr);
     button->triggerClick();
-    pumpMessages();
+    TestSupport::runPendingMessages();
 }
 
 /** The editor's part: a 325 x 454 parent with one control of its own. */
@@ -103,12 +68,4 @@ struct EditorStandIn
     juce::TextButton control{"control"};
 };
 
-/** A temporary folder, deleted with the object. */
-struct TempFolder
-{
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::createTempFile ("dialogs");
-};
 } // namespace DialogTestSupport

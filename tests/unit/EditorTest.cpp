@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace EditorTestSupport;
+using namespace TestSupport;
 
 namespace
 {
@@ -680,11 +681,15 @@ TEST_F (EditorFixture, FileMenuAnswersOnlyAWindowThatIsStillOpen)
 
         // The file button pops the menu up and returns at once.
         child<juce::Button> (*editor, "fileButton_").triggerClick();
-        pumpMessages();
-        juce::Component* menu = nullptr;
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != editor.get() && c->getName() == "menu")
-                menu = c;
+        const auto openMenu = [&editor]() -> juce::Component*
+        {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* c = juce::Desktop::getInstance().getComponent (i); c != editor.get() && c->getName() == "menu" && c->isVisible())
+                    return c;
+            return nullptr;
+        };
+        waitUntil ([&] { return openMenu() != nullptr; });
+        auto* menu = openMenu();
         ASSERT_NE (menu, nullptr);
 
         // Choose the fourth entry, the web site, with the keyboard; the answer
@@ -696,7 +701,9 @@ TEST_F (EditorFixture, FileMenuAnswersOnlyAWindowThatIsStillOpen)
         if (closeBeforeTheAnswer)
             editor.reset();
 
-        pumpMessages (100);
+        // The menu closes and then delivers its answer.
+        waitUntil ([&] { return openMenu() == nullptr; });
+        runPendingMessages();
         EXPECT_EQ (launcher.addresses.size(), closeBeforeTheAnswer ? 0 : 1);
         launcher.addresses.clear();
     }

@@ -5,68 +5,26 @@
 #include "ui/ExternalLauncher.h"
 #include "ui/LumidorRM4812AudioProcessorEditor.h"
 
+#include "../support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
-namespace juce
-{
-// The framework's one-message pump (it keeps the declaration private). Tests
-// use it to deliver what components post to themselves, such as clicks.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-/** Helpers for driving the editor without a host: finding its children by
-    name, clicking, ticking its timer, recording what the host hears and what
-    would have been launched outside the plug-in. */
+/** Helpers for driving the editor without a host: clicking, ticking its
+    timer, recording what the host hears and what would have been launched
+    outside the plug-in. */
 namespace EditorTestSupport
 {
-/** A descendant of root with that component name and class, or nullptr. */
-template <typename ComponentType>
-ComponentType* findChild (juce::Component& root, const juce::String& name)
-{
-    for (auto* c : root.getChildren())
-        if (c->getName() == name)
-            if (auto* typed = dynamic_cast<ComponentType*> (c))
-                return typed;
-
-    for (auto* c : root.getChildren())
-        if (auto* found = findChild<ComponentType> (*c, name))
-            return found;
-
-    return nullptr;
-}
-
-/** As findChild, but a missing child fails the test. */
-template <typename ComponentType>
-ComponentType& child (juce::Component& root, const juce::String& name)
-{
-    if (auto* found = findChild<ComponentType> (root, name))
-        return *found;
-
-    throw std::runtime_error ("no child " + name.toStdString());
-}
-
-/** Delivers pending messages for a while (async clicks, modal callbacks). */
-inline void pumpMessages (int milliseconds = 20)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 /** A click as the user makes it: the button's own click path, delivered.
     A triggered click shows the button held down until it has been painted on
     screen; off screen it is let go here, as the mouse would. */
 inline void click (juce::Component& root, const juce::String& buttonName)
 {
-    auto& button = child<juce::Button> (root, buttonName);
+    auto& button = TestSupport::child<juce::Button> (root, buttonName);
     button.triggerClick();
-    pumpMessages();
+    TestSupport::runPendingMessages();
     button.setState (juce::Button::buttonNormal);
 }
 

@@ -8,6 +8,7 @@
 
 using namespace EditorTestSupport;
 using namespace OnScreenSupport;
+using namespace TestSupport;
 
 namespace
 {
@@ -56,7 +57,7 @@ void saveAsAUserDoes (OnScreen& screen, juce::Component& editor, int menuEntry, 
 
     screen.type (name);
     screen.press (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpMessages (100);
+    waitUntil ([&] { return ! browserDialog.isVisible() && presetFolder().getChildFile (name + ".trmp").existsAsFile(); });
 
     EXPECT_FALSE (browserDialog.isVisible());
     EXPECT_TRUE (presetFolder().getChildFile (name + ".trmp").existsAsFile());
@@ -218,7 +219,7 @@ TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
         // The app then deletes the window with the editor and its dialogs.
         window.clearContentComponent();
         this->editor.reset();
-        pumpMessages();
+        waitUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
     }
 }
@@ -263,12 +264,16 @@ TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
              ASSERT_NE (menu, nullptr);
              menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
              menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
-             pumpMessages (60);
-             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-                 if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c != menu)
-                     menu = c;
-             menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-             pumpMessages (60);
+             auto* subMenu = menu;
+             waitUntil ([&]
+                        {
+                            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                                if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c != menu)
+                                    subMenu = c;
+                            return subMenu != menu;
+                        });
+             subMenu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+             waitUntil ([] { return openMenuWindow() == nullptr; });
          }},
     };
 
@@ -278,18 +283,20 @@ TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
         RecordingEditor editor (&processor);
         OnScreen screen (editor);
         tick (editor);
-        pumpMessages (100);
+        runPendingMessages();
 
         screen.clickCentreOf (child<juce::Component> (editor, c.opener));
         auto* menu = openMenuWindow();
         ASSERT_NE (menu, nullptr);
         const auto covered = editor.getLocalArea (nullptr, menu->getScreenBounds()).getIntersection (editor.getLocalBounds());
         ASSERT_FALSE (covered.isEmpty());
-        pumpMessages (100);
+        // What opening the menu asked to repaint is painted before counting.
+        runPendingMessages();
+        screen.peer().performAnyPendingRepaintsNow();
         editor.painted.clear();
 
         c.choose();
-        pumpMessages (150);
+        waitUntil ([&] { return openMenuWindow() == nullptr && editor.painted.containsRectangle (covered); });
         EXPECT_EQ (openMenuWindow(), nullptr);
         EXPECT_TRUE (editor.painted.containsRectangle (covered)) << covered.toString();
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 using namespace DialogTestSupport;
+using namespace TestSupport;
 
 namespace
 {
@@ -60,10 +61,9 @@ protected:
     static void waitForScan (juce::FileBrowserComponent& list)
     {
         auto& contents = list.getDisplayComponent()->directoryContentsList;
-        pumpMessages (20);
-        for (int i = 0; i < 200 && contents.isStillLoading(); ++i)
-            pumpMessages (10);
-        pumpMessages (20);
+        runPendingMessages();
+        waitUntil ([&] { return ! contents.isStillLoading(); });
+        runPendingMessages();
     }
 
     static bool lists (juce::FileBrowserComponent& list, const juce::File& f)
@@ -73,8 +73,8 @@ protected:
 
     void TearDown() override { EXPECT_EQ (numModal(), 0); }
 
-    TempFolder temp;
-    juce::File folder = makeFolder (temp.folder);
+    ScratchFolder temp;
+    juce::File folder = makeFolder (temp.root);
     EditorStandIn s;
 };
 } // namespace
@@ -105,11 +105,11 @@ TEST_F (FileBrowserTest, ModesChooseTheFlagsAndTheButtons)
         EXPECT_FALSE (b->isVisible());
         EXPECT_EQ (listOf (*b).getBounds(), juce::Rectangle<int> (12, 59, 300, 275)) << c.mode;
         EXPECT_EQ (listOf (*b).isSaveMode(), c.mode == 5) << c.mode;
-        EXPECT_EQ (childNamed (*b, "OK")->getBounds(), juce::Rectangle<int> (179, 336, 132, 51)) << c.mode;
-        EXPECT_EQ (childNamed (*b, "CANCEL")->getBounds(), juce::Rectangle<int> (179, 386, 132, 51)) << c.mode;
+        EXPECT_EQ (findChild (*b, "OK")->getBounds(), juce::Rectangle<int> (179, 336, 132, 51)) << c.mode;
+        EXPECT_EQ (findChild (*b, "CANCEL")->getBounds(), juce::Rectangle<int> (179, 386, 132, 51)) << c.mode;
 
-        auto* newFolder = childNamed (*b, "New Folder");
-        auto* newFolderDialog = childNamed<TalvorNewFolderComponent> (*b, "newFolderComponent_");
+        auto* newFolder = findChild (*b, "New Folder");
+        auto* newFolderDialog = findChild<TalvorNewFolderComponent> (*b, "newFolderComponent_");
         EXPECT_EQ (newFolder != nullptr, c.mode == 5) << c.mode;
         EXPECT_EQ (newFolderDialog != nullptr, c.mode == 5) << c.mode;
         if (newFolder != nullptr)
@@ -234,7 +234,7 @@ TEST_F (FileBrowserTest, OkRulesPerMode)
         b->show();
         listOf (*b).setFileName (c.name);
         b->timerCallback();
-        EXPECT_EQ (usability (childNamed (*b, "OK")), c.ok) << c.mode << " '" << c.name << "'";
+        EXPECT_EQ (usability (findChild (*b, "OK")), c.ok) << c.mode << " '" << c.name << "'";
         b->hide();
     }
 }
@@ -242,7 +242,7 @@ TEST_F (FileBrowserTest, OkRulesPerMode)
 TEST_F (FileBrowserTest, ShowJudgesOkAtOnceAndStartsTheTimer)
 {
     auto b = makeBrowser (5);
-    auto* ok = childNamed (*b, "OK");
+    auto* ok = findChild (*b, "OK");
 
     // A stale enabled OK from the last use is never seen.
     b->show();
@@ -289,14 +289,14 @@ TEST_F (FileBrowserTest, DoubleClickActsAsOkOnlyWhileOkIsUsable)
 
     // Empty name: OK is off and the double-click is dropped.
     b->fileDoubleClicked (folder.getChildFile ("a.trmp"));
-    pumpMessages();
+    runPendingMessages();
     EXPECT_EQ (b->oks, 0);
     EXPECT_TRUE (b->isVisible());
 
     listOf (*b).setFileName ("a.trmp");
     b->timerCallback();
     b->fileDoubleClicked (folder.getChildFile ("a.trmp"));
-    pumpMessages();
+    runPendingMessages();
     EXPECT_EQ (b->oks, 1);
     EXPECT_FALSE (b->isVisible());
 }
@@ -304,18 +304,18 @@ TEST_F (FileBrowserTest, DoubleClickActsAsOkOnlyWhileOkIsUsable)
 TEST_F (FileBrowserTest, NewFolderOpensOnlyOverAnExistingFolder)
 {
     auto b = makeBrowser (5);
-    auto* dialog = childNamed<TalvorNewFolderComponent> (*b, "newFolderComponent_");
+    auto* dialog = findChild<TalvorNewFolderComponent> (*b, "newFolderComponent_");
     auto& list = listOf (*b);
 
     b->show();
     list.setRoot (folder.getChildFile ("Sub"));
     ASSERT_TRUE (folder.getChildFile ("Sub").deleteRecursively());
-    click (childNamed<juce::Button> (*b, "New Folder"));
+    click (findChild<juce::Button> (*b, "New Folder"));
     EXPECT_FALSE (dialog->isVisible());
     EXPECT_EQ (frontModal(), b.get());
 
     list.setRoot (folder);
-    click (childNamed<juce::Button> (*b, "New Folder"));
+    click (findChild<juce::Button> (*b, "New Folder"));
     EXPECT_TRUE (dialog->isVisible());
     EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 0, 325, 454));
     b->hide();
@@ -326,9 +326,9 @@ TEST_F (FileBrowserTest, TheDialogStackHandsTheModalStateUpAndBack)
     // The editor's own browser has the hand-over off; its new-folder dialog
     // and that dialog's message have it on.
     auto b = makeBrowser (5);
-    auto* newFolder = childNamed<TalvorNewFolderComponent> (*b, "newFolderComponent_");
-    auto* alert = childNamed<TalvorAlertComponent> (*newFolder, "alertComponent_");
-    auto* text = childNamed<juce::TextEditor> (*newFolder, "textEditor_");
+    auto* newFolder = findChild<TalvorNewFolderComponent> (*b, "newFolderComponent_");
+    auto* alert = findChild<TalvorAlertComponent> (*newFolder, "alertComponent_");
+    auto* text = findChild<juce::TextEditor> (*newFolder, "textEditor_");
 
     struct Step
     {
@@ -341,25 +341,25 @@ TEST_F (FileBrowserTest, TheDialogStackHandsTheModalStateUpAndBack)
          { b->show(); },
          b.get()},
         {"new folder pressed", [&]
-         { click (childNamed<juce::Button> (*b, "New Folder")); },
+         { click (findChild<juce::Button> (*b, "New Folder")); },
          newFolder},
         {"existing name", [&]
-         { text->setText ("Sub", false); newFolder->timerCallback(); click (childNamed<juce::Button> (*newFolder, "OK")); },
+         { text->setText ("Sub", false); newFolder->timerCallback(); click (findChild<juce::Button> (*newFolder, "OK")); },
          alert},
         {"message closed", [&]
-         { click (childNamed<juce::Button> (*alert, "OK")); },
+         { click (findChild<juce::Button> (*alert, "OK")); },
          newFolder},
         {"new folder cancelled", [&]
-         { click (childNamed<juce::Button> (*newFolder, "CANCEL")); },
+         { click (findChild<juce::Button> (*newFolder, "CANCEL")); },
          b.get()},
         {"new folder again", [&]
-         { click (childNamed<juce::Button> (*b, "New Folder")); },
+         { click (findChild<juce::Button> (*b, "New Folder")); },
          newFolder},
         {"folder created", [&]
-         { text->setText ("Fresh", false); newFolder->timerCallback(); click (childNamed<juce::Button> (*newFolder, "OK")); },
+         { text->setText ("Fresh", false); newFolder->timerCallback(); click (findChild<juce::Button> (*newFolder, "OK")); },
          b.get()},
         {"browser cancelled", [&]
-         { click (childNamed<juce::Button> (*b, "CANCEL")); },
+         { click (findChild<juce::Button> (*b, "CANCEL")); },
          nullptr},
     };
 
@@ -378,14 +378,14 @@ TEST_F (FileBrowserTest, TheDialogStackHandsTheModalStateUpAndBack)
 TEST_F (FileBrowserTest, HidingTheBrowserClosesTheDialogsOverIt)
 {
     auto b = makeBrowser (5);
-    auto* newFolder = childNamed<TalvorNewFolderComponent> (*b, "newFolderComponent_");
-    auto* alert = childNamed<TalvorAlertComponent> (*newFolder, "alertComponent_");
+    auto* newFolder = findChild<TalvorNewFolderComponent> (*b, "newFolderComponent_");
+    auto* alert = findChild<TalvorAlertComponent> (*newFolder, "alertComponent_");
 
     b->show();
     b->createNewFolder();
-    childNamed<juce::TextEditor> (*newFolder, "textEditor_")->setText ("Sub", false);
+    findChild<juce::TextEditor> (*newFolder, "textEditor_")->setText ("Sub", false);
     newFolder->timerCallback();
-    click (childNamed<juce::Button> (*newFolder, "OK"));
+    click (findChild<juce::Button> (*newFolder, "OK"));
     ASSERT_TRUE (alert->isVisible());
 
     b->hide();
@@ -412,23 +412,23 @@ TEST_F (FileBrowserTest, HidingTheBrowserClosesTheDialogsOverIt)
 
 TEST (TalvorFileBrowser, DeletingTheEditorWithTheStackUpLeavesNothingBehind)
 {
-    TempFolder temp;
+    ScratchFolder temp;
     auto editor = std::make_unique<juce::Component>();
     editor->setSize (325, 454);
-    auto browser = std::make_unique<TalvorFileBrowser> ("savePresetBrowser_", "Save", temp.folder, "*.trmp", 5, 1, 5, 3, 8);
+    auto browser = std::make_unique<TalvorFileBrowser> ("savePresetBrowser_", "Save", temp.root, "*.trmp", 5, 1, 5, 3, 8);
     editor->addChildComponent (browser.get());
 
     browser->show();
     browser->createNewFolder();
-    auto* newFolder = childNamed<TalvorNewFolderComponent> (*browser, "newFolderComponent_");
+    auto* newFolder = findChild<TalvorNewFolderComponent> (*browser, "newFolderComponent_");
     ASSERT_TRUE (newFolder->isVisible());
     ASSERT_EQ (frontModal(), newFolder);
 
     // A click and a key already on their way when the window goes.
-    childNamed<juce::TextEditor> (*newFolder, "textEditor_")->setText ("Late", false);
+    findChild<juce::TextEditor> (*newFolder, "textEditor_")->setText ("Late", false);
     newFolder->timerCallback();
-    childNamed<juce::Button> (*newFolder, "OK")->triggerClick();
-    childNamed<juce::Button> (*browser, "CANCEL")->triggerClick();
+    findChild<juce::Button> (*newFolder, "OK")->triggerClick();
+    findChild<juce::Button> (*browser, "CANCEL")->triggerClick();
 
     // The editor deletes its dialogs before itself.
     browser.reset();
@@ -436,8 +436,8 @@ TEST (TalvorFileBrowser, DeletingTheEditorWithTheStackUpLeavesNothingBehind)
     EXPECT_EQ (numModal(), 0);
     EXPECT_EQ (frontModal(), nullptr);
 
-    pumpMessages (300); // past a 200 ms tick: no timer or message reaches freed objects
-    EXPECT_FALSE (temp.folder.getChildFile ("Late").exists());
+    pumpMessagesFor (300); // past a 200 ms tick: no timer or message reaches freed objects
+    EXPECT_FALSE (temp.root.getChildFile ("Late").exists());
     EXPECT_EQ (numModal(), 0);
 }
 

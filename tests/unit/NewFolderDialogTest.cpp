@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace DialogTestSupport;
+using namespace TestSupport;
 
 namespace
 {
@@ -25,10 +26,10 @@ protected:
         dialog.needChangeParentModal (true);
         browserDialog.enterModalState (false, nullptr, false);
 
-        text = childNamed<juce::TextEditor> (dialog, "textEditor_");
-        ok = childNamed<juce::Button> (dialog, "OK");
-        cancel = childNamed<juce::Button> (dialog, "CANCEL");
-        alert = childNamed<TalvorAlertComponent> (dialog, "alertComponent_");
+        text = findChild<juce::TextEditor> (dialog, "textEditor_");
+        ok = findChild<juce::Button> (dialog, "OK");
+        cancel = findChild<juce::Button> (dialog, "CANCEL");
+        alert = findChild<TalvorAlertComponent> (dialog, "alertComponent_");
         ASSERT_NE (text, nullptr);
         ASSERT_NE (ok, nullptr);
         ASSERT_NE (cancel, nullptr);
@@ -58,7 +59,7 @@ protected:
         dialog.timerCallback();
     }
 
-    juce::String alertText() { return childNamed<juce::Label> (*alert, "titleText_")->getText(); }
+    juce::String alertText() { return findChild<juce::Label> (*alert, "titleText_")->getText(); }
 
     /** The browser's folder, filled before the browser starts in it. */
     static juce::File makeRoot (const juce::File& parent)
@@ -69,8 +70,8 @@ protected:
         return folder;
     }
 
-    TempFolder temp;
-    juce::File root = makeRoot (temp.folder);
+    ScratchFolder temp;
+    juce::File root = makeRoot (temp.root);
     EditorStandIn s;
     juce::Component browserDialog;
     juce::FileBrowserComponent browser{juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, root, nullptr, nullptr};
@@ -87,7 +88,7 @@ TEST_F (NewFolderTest, IsBuiltHiddenWithThePromptFieldAndButtons)
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (0, 0, 325, 454));
 
-    auto* title = childNamed<juce::Label> (dialog, "titleText_");
+    auto* title = findChild<juce::Label> (dialog, "titleText_");
     ASSERT_NE (title, nullptr);
     EXPECT_EQ (title->getText(), "Please enter the name of the new folder:");
     EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (0, 136, 325, 136));
@@ -111,7 +112,7 @@ TEST_F (NewFolderTest, OkIsDimmedWhileTheFieldIsEmptyAndReturnCreatesTheFolder)
     // Empty field: OK is dimmed at once, and Return does nothing.
     EXPECT_EQ (usability (ok), "off");
     pressKey (*text, juce::KeyPress::returnKey);
-    pumpMessages();
+    runPendingMessages();
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_EQ (namesIn (root), juce::StringArray ({"Existing", "notes.txt"}));
 
@@ -119,7 +120,7 @@ TEST_F (NewFolderTest, OkIsDimmedWhileTheFieldIsEmptyAndReturnCreatesTheFolder)
     typeName ("Drums");
     EXPECT_EQ (usability (ok), "on");
     pressKey (*text, juce::KeyPress::returnKey);
-    pumpMessages();
+    runPendingMessages();
     EXPECT_TRUE (root.getChildFile ("Drums").isDirectory());
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_FALSE (dialog.isTimerRunning());
@@ -127,8 +128,7 @@ TEST_F (NewFolderTest, OkIsDimmedWhileTheFieldIsEmptyAndReturnCreatesTheFolder)
     EXPECT_EQ (numModal(), 1);
 
     // The browser lists it once its scan has run.
-    for (int i = 0; i < 100 && !browser.getDisplayComponent()->directoryContentsList.contains (root.getChildFile ("Drums")); ++i)
-        pumpMessages (10);
+    waitUntil ([this] { return browser.getDisplayComponent()->directoryContentsList.contains (root.getChildFile ("Drums")); });
     EXPECT_TRUE (browser.getDisplayComponent()->directoryContentsList.contains (root.getChildFile ("Drums")));
 
     // Shown again: empty field, OK dimmed.
@@ -143,7 +143,7 @@ TEST_F (NewFolderTest, CancelAndEscapeCloseAndHandTheModalStateBack)
         [this]
         { click (cancel); },
         [this]
-        { pressKey (*text, juce::KeyPress::escapeKey); pumpMessages(); },
+        { pressKey (*text, juce::KeyPress::escapeKey); runPendingMessages(); },
         [this]
         { dialog.hide(); },
     };
@@ -183,7 +183,7 @@ TEST_F (NewFolderTest, RefusedNamesAreReportedAndCreateNothing)
     };
 
     const auto before = namesIn (root);
-    const auto beforeAbove = namesIn (temp.folder);
+    const auto beforeAbove = namesIn (temp.root);
 
     for (const auto& c : cases)
     {
@@ -193,12 +193,12 @@ TEST_F (NewFolderTest, RefusedNamesAreReportedAndCreateNothing)
 
         EXPECT_TRUE (alert->isVisible()) << c.typed;
         EXPECT_EQ (alertText(), juce::String (c.message)) << c.typed;
-        EXPECT_FALSE (childNamed<juce::Button> (*alert, "CANCEL")->isVisible()) << c.typed;
+        EXPECT_FALSE (findChild<juce::Button> (*alert, "CANCEL")->isVisible()) << c.typed;
         EXPECT_EQ (frontModal(), alert) << c.typed;
         EXPECT_EQ (numModal(), 1) << c.typed;
 
         // The message closes back onto the dialog with the text kept.
-        click (childNamed<juce::Button> (*alert, "OK"));
+        click (findChild<juce::Button> (*alert, "OK"));
         EXPECT_FALSE (alert->isVisible()) << c.typed;
         EXPECT_TRUE (dialog.isVisible()) << c.typed;
         EXPECT_EQ (frontModal(), &dialog) << c.typed;
@@ -208,7 +208,7 @@ TEST_F (NewFolderTest, RefusedNamesAreReportedAndCreateNothing)
     }
 
     EXPECT_EQ (namesIn (root), before);
-    EXPECT_EQ (namesIn (temp.folder), beforeAbove);
+    EXPECT_EQ (namesIn (temp.root), beforeAbove);
 }
 
 TEST_F (NewFolderTest, SeparatorsAreDroppedSoTheFolderStaysInTheCurrentFolder)
@@ -218,7 +218,7 @@ TEST_F (NewFolderTest, SeparatorsAreDroppedSoTheFolderStaysInTheCurrentFolder)
     click (ok);
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_TRUE (root.getChildFile ("..UpOut").isDirectory());
-    EXPECT_FALSE (temp.folder.getChildFile ("Up").exists());
+    EXPECT_FALSE (temp.root.getChildFile ("Up").exists());
 }
 
 TEST (TalvorNewFolderComponent, AFolderThatCannotBeCreatedIsReported)
@@ -232,15 +232,15 @@ TEST (TalvorNewFolderComponent, AFolderThatCannotBeCreatedIsReported)
     juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, proc, nullptr, nullptr);
     TalvorNewFolderComponent dialog ("newFolderComponent_", &browser, "Please enter the name of the new folder:");
     s.editor.addChildComponent (dialog);
-    auto* alert = childNamed<TalvorAlertComponent> (dialog, "alertComponent_");
+    auto* alert = findChild<TalvorAlertComponent> (dialog, "alertComponent_");
 
     dialog.show();
-    childNamed<juce::TextEditor> (dialog, "textEditor_")->setText ("Locked", false);
+    findChild<juce::TextEditor> (dialog, "textEditor_")->setText ("Locked", false);
     dialog.timerCallback();
-    click (childNamed<juce::Button> (dialog, "OK"));
+    click (findChild<juce::Button> (dialog, "OK"));
 
     EXPECT_TRUE (alert->isVisible());
-    EXPECT_EQ (childNamed<juce::Label> (*alert, "titleText_")->getText(), "Couldn't create the folder! Try different name.");
+    EXPECT_EQ (findChild<juce::Label> (*alert, "titleText_")->getText(), "Couldn't create the folder! Try different name.");
     EXPECT_FALSE (proc.getChildFile ("Locked").exists());
     EXPECT_TRUE (dialog.isVisible());
     EXPECT_EQ (frontModal(), alert);

@@ -21,11 +21,13 @@ public:
         window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         window.setVisible (true);
 
-        // The window takes keys only once it is mapped and focused.
-        for (int i = 0; i < 200 && !(window.isShowing() && peer().isFocused()); ++i)
+        // The window takes keys only once it is mapped and focused; the focus
+        // is asked for again until the mapped window takes it.
+        const auto ready = [this] { return window.isShowing() && peer().isFocused(); };
+        for (int i = 0; i < 200 && ! ready(); ++i)
         {
             peer().grabFocus();
-            EditorTestSupport::pumpMessages (10);
+            TestSupport::waitUntil (ready, 10);
         }
     }
 
@@ -54,7 +56,7 @@ public:
         send (at, {});
         send (at, juce::ModifierKeys::leftButtonModifier);
         send (at, {});
-        EditorTestSupport::pumpMessages (30);
+        settle();
     }
 
     void click (juce::Component& target, juce::Point<int> positionInTarget)
@@ -70,7 +72,7 @@ public:
     void press (const juce::KeyPress& key)
     {
         peer().handleKeyPress (key);
-        EditorTestSupport::pumpMessages (30);
+        settle();
     }
 
     void type (const juce::String& text)
@@ -78,7 +80,23 @@ public:
         for (auto c : text)
             peer().handleKeyPress (juce::KeyPress ((int) c, {}, c));
 
-        EditorTestSupport::pumpMessages (30);
+        settle();
+    }
+
+    /** Lets what an action started finish: its messages delivered, and the
+        keyboard focus in one of the program's windows again (a pop-up menu
+        takes it while open; the X server hands it back as an event). */
+    static void settle()
+    {
+        TestSupport::runPendingMessages();
+        TestSupport::waitUntil ([]
+                                {
+                                    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+                                        if (juce::ComponentPeer::getPeer (i)->isFocused())
+                                            return true;
+                                    return false;
+                                });
+        TestSupport::runPendingMessages();
     }
 
 private:
@@ -115,6 +133,9 @@ inline void chooseMenuEntry (int n)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EditorTestSupport::pumpMessages (60);
+
+    // The menu closes and then delivers its answer.
+    EXPECT_TRUE (TestSupport::waitUntil ([] { return openMenuWindow() == nullptr; })) << "the menu stayed open";
+    OnScreen::settle();
 }
 } // namespace OnScreenSupport

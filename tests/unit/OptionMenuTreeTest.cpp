@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 using namespace MenuTestSupport;
+using namespace TestSupport;
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 using namespace DialogTestSupport;
+using namespace TestSupport;
 
 namespace
 {
@@ -50,7 +51,7 @@ protected:
         browser->setBounds (0, 0, 325, 454);
 
         list = childOfType<juce::FileBrowserComponent> (*browser);
-        question = childNamed<TalvorOverwriteComponent2> (*browser, "overwriteComponent_");
+        question = findChild<TalvorOverwriteComponent2> (*browser, "overwriteComponent_");
         ASSERT_NE (list, nullptr);
         ASSERT_NE (question, nullptr);
     }
@@ -76,7 +77,7 @@ protected:
     }
 
     juce::String activePath() { return processor.getPresetPath (3, 1); }
-    juce::String questionText() { return childNamed<juce::Label> (*question, "titleText_")->getText(); }
+    juce::String questionText() { return findChild<juce::Label> (*question, "titleText_")->getText(); }
 
     static bool isPresetFile (const juce::File& f) { return f.loadFileAsString().contains ("talvorPatch"); }
 
@@ -125,8 +126,8 @@ TEST_F (PresetBrowserTest, SavesANewNameAsAPresetWithTheExtensionOnce)
     {
         const auto before = hostDisplay.updates;
         type (presets.getChildFile (c.folder), c.typed);
-        ASSERT_EQ (usability (childNamed (*browser, "OK")), "on") << c.typed;
-        click (childNamed<juce::Button> (*browser, "OK"));
+        ASSERT_EQ (usability (findChild (*browser, "OK")), "on") << c.typed;
+        click (findChild<juce::Button> (*browser, "OK"));
 
         EXPECT_TRUE (isPresetFile (presets.getChildFile (c.saved))) << c.typed;
         EXPECT_EQ (menu.getSelectedFilePath(), juce::String (c.saved)) << c.typed;
@@ -157,28 +158,28 @@ TEST_F (PresetBrowserTest, AnExistingPresetIsOverwrittenOnlyAfterTheQuestion)
     {
         const auto file = presets.getChildFile (c.relative);
         type (presets.getChildFile (c.folder), c.typed);
-        click (childNamed<juce::Button> (*browser, "OK"));
+        click (findChild<juce::Button> (*browser, "OK"));
 
         EXPECT_TRUE (question->isVisible()) << c.typed;
         EXPECT_EQ (question->getBounds(), juce::Rectangle<int> (0, 0, 325, 454));
         EXPECT_EQ (questionText(), "Are you sure you want to overwrite this preset?\n\n\"" + juce::String (c.relative) + "\"");
         EXPECT_EQ (question->presetFile, file);
-        EXPECT_TRUE (childNamed (*question, "CANCEL")->isVisible());
+        EXPECT_TRUE (findChild (*question, "CANCEL")->isVisible());
         EXPECT_EQ (frontModal(), question) << c.typed;
         EXPECT_EQ (numModal(), 1) << c.typed;
         EXPECT_TRUE (browser->isVisible()) << c.typed;
         EXPECT_EQ (file.loadFileAsString(), "old") << c.typed;
 
         // CANCEL: back to the browser with the name kept.
-        click (childNamed<juce::Button> (*question, "CANCEL"));
+        click (findChild<juce::Button> (*question, "CANCEL"));
         EXPECT_FALSE (question->isVisible()) << c.typed;
         EXPECT_EQ (frontModal(), browser.get()) << c.typed;
         EXPECT_EQ (list->getSelectedFile (0), presets.getChildFile (c.folder).getChildFile (c.typed)) << c.typed;
         EXPECT_EQ (file.loadFileAsString(), "old") << c.typed;
 
         // OK: written, and question and browser both close.
-        click (childNamed<juce::Button> (*browser, "OK"));
-        click (childNamed<juce::Button> (*question, "OK"));
+        click (findChild<juce::Button> (*browser, "OK"));
+        click (findChild<juce::Button> (*question, "OK"));
         EXPECT_TRUE (isPresetFile (file)) << c.typed;
         EXPECT_EQ (activePath(), juce::String (c.relative)) << c.typed;
         EXPECT_EQ (menu.getSelectedFilePath(), juce::String (c.relative)) << c.typed;
@@ -216,8 +217,8 @@ TEST_F (PresetBrowserTest, OkAndNewFolderAreUsableOnlyInsideThePresetFolder)
     for (const auto& c : cases)
     {
         type (c.folder, c.typed);
-        EXPECT_EQ (usability (childNamed (*browser, "OK")), c.ok) << c.folder.getFullPathName() << " '" << c.typed << "'";
-        EXPECT_EQ (usability (childNamed (*browser, "New Folder")), c.newFolder) << c.folder.getFullPathName() << " '" << c.typed << "'";
+        EXPECT_EQ (usability (findChild (*browser, "OK")), c.ok) << c.folder.getFullPathName() << " '" << c.typed << "'";
+        EXPECT_EQ (usability (findChild (*browser, "New Folder")), c.newFolder) << c.folder.getFullPathName() << " '" << c.typed << "'";
     }
 
     browser->hide();
@@ -244,7 +245,7 @@ TEST_F (PresetBrowserTest, TypedNamesThatLeadOutOfThePresetFolderAreRefused)
     for (const auto& name : names)
     {
         type (presets, name);
-        EXPECT_EQ (usability (childNamed (*browser, "OK")), "off") << name;
+        EXPECT_EQ (usability (findChild (*browser, "OK")), "off") << name;
 
         // Even asked directly, nothing is written and nothing is asked.
         browser->savePreset();
@@ -271,7 +272,7 @@ TEST_F (PresetBrowserTest, NoNameTypedSavesNothing)
 TEST_F (PresetBrowserTest, HidingTheBrowserWithTheQuestionUpClosesBoth)
 {
     type (presets.getChildFile ("Sub"), "Old");
-    click (childNamed<juce::Button> (*browser, "OK"));
+    click (findChild<juce::Button> (*browser, "OK"));
     ASSERT_TRUE (question->isVisible());
 
     browser->hide();
@@ -309,7 +310,7 @@ TEST_F (PresetBrowserTest, TheEditorsQuestionRewritesTheActivePresetOnOkOnly)
         editorQuestion.show (2, 1);
         EXPECT_TRUE (s.controlBlocked());
 
-        click (childNamed<juce::Button> (editorQuestion, c.button));
+        click (findChild<juce::Button> (editorQuestion, c.button));
         EXPECT_EQ (isPresetFile (file), c.written) << c.button;
         EXPECT_EQ (menu.getText(), juce::String (c.label)) << c.button;
         EXPECT_EQ (activePath(), "Init.trmp") << c.button;
@@ -336,7 +337,7 @@ TEST_F (PresetBrowserTest, TheQuestionWritesNothingOutsideThePresetFolder)
         ASSERT_TRUE (target.replaceWithText ("keep")) << target.getFullPathName();
         editorQuestion.presetFile = target;
         editorQuestion.show (2, 1);
-        click (childNamed<juce::Button> (editorQuestion, "OK"));
+        click (findChild<juce::Button> (editorQuestion, "OK"));
         EXPECT_EQ (target.loadFileAsString(), "keep") << target.getFullPathName();
         EXPECT_FALSE (editorQuestion.isVisible());
         EXPECT_EQ (activePath(), untouched);
@@ -351,7 +352,7 @@ TEST (TalvorOverwriteComponent, WithoutProcessorOrMenuOkOnlyCloses)
     question.presetFile = LumidorRM4812AudioProcessor::getUserPresetFolder().getChildFile ("Never.trmp");
 
     question.show (2, 1);
-    click (childNamed<juce::Button> (question, "OK"));
+    click (findChild<juce::Button> (question, "OK"));
     EXPECT_FALSE (question.isVisible());
     EXPECT_FALSE (question.presetFile.exists());
     EXPECT_EQ (numModal(), 0);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 using namespace MenuTestSupport;
+using namespace TestSupport;
 
 namespace
 {

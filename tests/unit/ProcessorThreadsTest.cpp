@@ -31,8 +31,10 @@ struct AudioThreadRun
     std::atomic<bool> started { false };
 
     SampleCensus census;
-    long blocks = 0;
-    long typeChanges = 0;
+    // Read by the message thread while the audio thread runs.
+    std::atomic<long> blocks { 0 };
+    std::atomic<long> typeChanges { 0 };
+    std::atomic<int> frenzies { 0 };
     long allocations = 0;
 
     void run()
@@ -47,7 +49,6 @@ struct AudioThreadRun
         const auto startTime = Clock::now();
         auto nextTypeChange = startTime;
         auto frenzyEnd = startTime;
-        int frenzies = 0;
 
         AllocationCounter counter;
         started = true;
@@ -111,17 +112,34 @@ struct AudioThreadRun
     }
 };
 
-/** Runs `messageThreadStep` on this (the message) thread every few
-    milliseconds for the given time while an audio thread plays. */
+/** Runs `messageThreadStep` on this (the message) thread every 2 ms or so,
+    as a timer would, while an audio thread plays, until both have done
+    enough: the message thread five busy and quiet phases, the audio thread
+    its blocks, two parameter frenzies and the model switches. The pacing is
+    wall time because the type debounce is; the amount of work is not, so a
+    slow (sanitizer) build does the same work, only longer. */
 template <typename Step>
-void playWhile (AudioThreadRun& audio, std::chrono::milliseconds duration, Step messageThreadStep)
+void playUntilEnoughRan (AudioThreadRun& audio, Step messageThreadStep)
 {
+    constexpr int minSteps = 400;
+    constexpr long minBlocks = 500;
+    constexpr long minTypeChanges = 8;
+    constexpr int minFrenzies = 2;
+
     std::thread audioThread ([&audio] { audio.run(); });
     while (! audio.started.load())
         std::this_thread::yield();
 
-    const auto end = Clock::now() + duration;
-    for (int step = 0; Clock::now() < end; ++step)
+    const auto enough = [&audio] (int steps)
+    {
+        return steps >= minSteps && audio.blocks.load() >= minBlocks && audio.typeChanges.load() >= minTypeChanges
+               && audio.frenzies.load() >= minFrenzies;
+    };
+
+    // Only a hang gets near this.
+    const auto giveUp = Clock::now() + std::chrono::seconds (120);
+    int step = 0;
+    for (; ! enough (step) && Clock::now() < giveUp; ++step)
     {
         messageThreadStep (step);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -129,6 +147,7 @@ void playWhile (AudioThreadRun& audio, std::chrono::milliseconds duration, Step 
 
     audio.stop = true;
     audioThread.join();
+    EXPECT_TRUE (enough (step)) << "gave up after " << step << " steps, " << audio.blocks.load() << " blocks";
 }
 
 bool quietPhase (int step)
@@ -174,8 +193,8 @@ void randomisePrograms (LumidorRM4812AudioProcessor& p, uint32_t seed)
 
 void expectCleanAndAllocationFree (const AudioThreadRun& audio)
 {
-    EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
-    EXPECT_GT (audio.typeChanges, 5) << "too few model switches to have run a crossfade";
+    EXPECT_GT (audio.blocks.load(), 50) << "the audio thread hardly ran";
+    EXPECT_GT (audio.typeChanges.load(), 5) << "too few model switches to have run a crossfade";
     EXPECT_TRUE (audio.census.clean()) << audio.census;
     EXPECT_EQ (audio.allocations, 0) << "the audio thread allocated";
 }
@@ -190,7 +209,7 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
     AudioThreadRun audio { p };
     WhiteNoise rng (9);
 
-    playWhile (audio, std::chrono::milliseconds (1500), [&] (int step)
+    playUntilEnoughRan (audio, [&] (int step)
                {
                    // The type debounce, which the framework's timer would run here.
                    p.timerCallback();
@@ -225,7 +244,7 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
     AudioThreadRun audio { p };
     WhiteNoise rng (10);
 
-    playWhile (audio, std::chrono::milliseconds (1500), [&] (int step)
+    playUntilEnoughRan (audio, [&] (int step)
                {
                    p.timerCallback();
                    pollFlagsLikeTheEditor (p);
@@ -298,9 +317,9 @@ TEST (ProcessorThreads, EditorOpensAndClosesWhilePlaying)
             p.timerCallback();
         }
 
-        EditorTestSupport::child<juce::Slider> (*editor, "compKnob_").setValue ((i % 10) * 0.1, juce::sendNotificationSync);
-        EditorTestSupport::child<juce::Slider> (*editor, "typeKnob_").setValue ((i % 3) * 0.5, juce::sendNotificationSync);
-        auto& ab = EditorTestSupport::child<juce::Button> (*editor, "abButton_");
+        TestSupport::child<juce::Slider> (*editor, "compKnob_").setValue ((i % 10) * 0.1, juce::sendNotificationSync);
+        TestSupport::child<juce::Slider> (*editor, "typeKnob_").setValue ((i % 3) * 0.5, juce::sendNotificationSync);
+        auto& ab = TestSupport::child<juce::Button> (*editor, "abButton_");
         ab.setToggleState (! ab.getToggleState(), juce::dontSendNotification);
         editor->buttonClicked (&ab);
         editor->timerCallback();
@@ -312,7 +331,7 @@ TEST (ProcessorThreads, EditorOpensAndClosesWhilePlaying)
     audio.stop = true;
     audioThread.join();
 
-    EXPECT_GT (audio.blocks, 50) << "the audio thread hardly ran";
+    EXPECT_GT (audio.blocks.load(), 50) << "the audio thread hardly ran";
     EXPECT_TRUE (audio.census.clean()) << audio.census;
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 }

@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "../VirtualDisplayAtoms.h"
+#include "VirtualDisplayAtoms.h"
 
 #include <cstdlib>
 
-// The host tests run with a temporary HOME: the LV2 host scans ~/.lv2 and the
-// plug-in's preset folder lives below ~/Music, and neither may be the user's.
+// The main of both test programs. Every run gets a fresh temporary HOME with
+// no XDG folders pointing elsewhere, so nothing touches the user's own files:
+// the preset folder lives below the Music folder, and the LV2 host scans
+// ~/.lv2.
 int main (int argc, char** argv)
 {
-    char pattern[] = "/tmp/rm4812-host-home-XXXXXX";
+    char pattern[] = "/tmp/rm4812-test-home-XXXXXX";
     if (const char* home = ::mkdtemp (pattern))
     {
         ::setenv ("HOME", home, 1);
         ::unsetenv ("XDG_CONFIG_HOME");
+        ::unsetenv ("XDG_MUSIC_DIR");
     }
 
     Display* atomKeeper = createWindowManagerAtoms();
