@@ -14,4 +14,4 @@ juce_add_binary_data(LumidorRM4812Tables
 add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_LumidorRM4812Tables/JuceLibraryCode/BinaryData1.cpp"
     APPEND DEPENDS ${RM4812_TABLE_IMAGES})
 
-target_link_libraries(LumidorRM4812 PRIVATE LumidorRM4812Tables)
+target_link_libraries(rm4812_dsp PRIVATE LumidorRM4812Tables)
