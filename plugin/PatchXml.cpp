@@ -32,7 +32,7 @@ int indexOfProperty (const juce::String& name) noexcept
 
 bool isBooleanIndex (int index) noexcept
 {
-    return index == 0 || index == 2;
+    return index == HostParameter::onBypass || index == HostParameter::linkOn;
 }
 
 // Walking skips text nodes: positions count elements only, so stray text
@@ -392,7 +392,7 @@ juce::String PatchXml::encodeValue (int index, float value)
     if (isBooleanIndex (index))
         return value > 0.0f ? "true" : "false";
 
-    if (index == 1)
+    if (index == HostParameter::compressorType)
     {
         // The model index, 0..2; NaN and negative values select the first model.
         const float model = std::ceil (2.0f * value);
@@ -423,7 +423,7 @@ bool PatchXml::decodeValue (const juce::XmlElement& valueElement, int& index, fl
 
     double number = text.getDoubleValue();
 
-    if (found == 1)
+    if (found == HostParameter::compressorType)
         number *= 0.5;
 
     // Out-of-range doubles would become infinities as floats.
