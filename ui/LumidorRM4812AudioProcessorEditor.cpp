@@ -4,9 +4,8 @@
 #include "LumidorRM4812BinImg.h"
 #include "LumidorRM4812UpperPanelBinImg.h"
 #include "plugin/PatchXml.h"
+#include "plugin/RegularFile.h"
 #include "ui/components/PathContainment.h"
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -120,12 +119,6 @@ std::unique_ptr<TalvorKnob> addKnob (juce::Component& parent, ChildIndex index, 
     knob->setValue ((double) value, juce::dontSendNotification);
     knob->setDoubleClickReturnValue (true, (double) doubleClickValue);
     return knob;
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -490,7 +483,7 @@ void LumidorRM4812AudioProcessorEditor::fileMenuResult (int result)
         {
             const auto manual = getUserManualFile();
 
-            if (isRegularFile (manual))
+            if (RegularFile::exists (manual))
             {
                 ExternalLauncher::current().openDocument (manual);
             }
