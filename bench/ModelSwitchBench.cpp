@@ -48,8 +48,8 @@ void switchBlock (benchmark::State& state)
     const bool ahead = state.range (2) != 0;
 
     LumidorRM4812AudioProcessor p;
-    p.setParameter (1, types[0]);
-    p.setParameter (3, 0.7f);
+    p.setParameter (HostParameter::compressorType, types[0]);
+    p.setParameter (HostParameter::compressor, 0.7f);
     p.prepareToPlay (hostRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -59,14 +59,14 @@ void switchBlock (benchmark::State& state)
     // One switch with its fade; returns the time of the block that starts it.
     const auto switchTo = [&] (float type, bool preparedAhead)
     {
-        p.setParameter (1, type);
+        p.setParameter (HostParameter::compressorType, type);
         std::this_thread::sleep_for (std::chrono::milliseconds (LumidorRM4812AudioProcessor::typeChangeDelayMs + 5));
         p.timerCallback();
 
         if (! preparedAhead)
         {
             knob = knob == 0.7f ? 0.71f : 0.7f;
-            p.setParameter (3, knob);
+            p.setParameter (HostParameter::compressor, knob);
         }
 
         fill (buffer, offset);
@@ -90,8 +90,8 @@ void switchBlock (benchmark::State& state)
 void steadyBlock (benchmark::State& state)
 {
     LumidorRM4812AudioProcessor p;
-    p.setParameter (1, (float) state.range (0) * 0.5f);
-    p.setParameter (3, 0.7f);
+    p.setParameter (HostParameter::compressorType, (float) state.range (0) * 0.5f);
+    p.setParameter (HostParameter::compressor, 0.7f);
     p.prepareToPlay (hostRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

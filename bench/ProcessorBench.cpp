@@ -53,8 +53,8 @@ void run (benchmark::State& state, LumidorRM4812AudioProcessor& p)
 void processorWithModel (benchmark::State& state)
 {
     LumidorRM4812AudioProcessor p;
-    p.setParameter (1, (float) state.range (0) * 0.5f);
-    p.setParameter (3, 0.7f);
+    p.setParameter (HostParameter::compressorType, (float) state.range (0) * 0.5f);
+    p.setParameter (HostParameter::compressor, 0.7f);
     run (state, p);
 }
 

@@ -10,8 +10,6 @@
 #include <limits>
 #include <thread>
 
-const char* const LumidorRM4812AudioProcessor::parameterNames[numParameters] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
-const float LumidorRM4812AudioProcessor::parameterDefaults[numParameters] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
 const int LumidorRM4812AudioProcessor::parameterSteps[numParameters] = { 2, 3, 2, 0, 0, 0 };
 
 namespace
@@ -93,14 +91,14 @@ juce::String LumidorRM4812AudioProcessor::getParameterTextForValue (int index, f
 {
     switch (index)
     {
-        case 0:
-        case 2:
+        case HostParameter::onBypass:
+        case HostParameter::linkOn:
             return value == 0.0f ? "Off" : "On";
-        case 1:
+        case HostParameter::compressorType:
             return value <= 0.0f ? "VCA" : (value <= 0.5f ? "FET" : "Opto");
-        case 3:
-        case 4:
-        case 5:
+        case HostParameter::compressor:
+        case HostParameter::release:
+        case HostParameter::level:
             return juce::String (value * 10.0f, 2);
         default:
             return {};
@@ -126,10 +124,10 @@ float LumidorRM4812AudioProcessor::switchValue (int index, float value, float fa
 {
     switch (index)
     {
-        case 0:
-        case 2:
+        case HostParameter::onBypass:
+        case HostParameter::linkOn:
             return value > 0.0f ? 1.0f : 0.0f;
-        case 1:
+        case HostParameter::compressorType:
             return std::isnan (value) ? fallback : 0.5f * (float) modelIndexForType (value, 0);
         default:
             return value;
@@ -150,7 +148,7 @@ void LumidorRM4812AudioProcessor::setParameter (int index, float value)
     writeValue (index, acting);
     parametersChanged.store (true);
 
-    if (index == 1)
+    if (index == HostParameter::compressorType)
     {
         // Debounce: the timer acts 50 ms after the last request. Stamping the
         // time here keeps this call lock-free on a host's audio thread.
@@ -350,13 +348,11 @@ namespace
 // weight counts as zero.
 constexpr float weightFloor = 1e-15f;
 
-// Hands the three models' parameter indices for one host parameter, in the
-// order VCA, FET, Opto.
-constexpr int compressorIndex[] = { 3, 2, 2 };
-constexpr int releaseIndex[] = { 2, 3, 3 };
-constexpr int levelIndex[] = { 4, 4, 4 };
-constexpr int bypassIndex = 0;
-constexpr int linkIndex = 1;
+// The model parameter that a host parameter drives in model `model`.
+constexpr int modelParameterIndex (int model, HostParameter::Index hostParameter) noexcept
+{
+    return ModelParameter::forHost[model][hostParameter];
+}
 
 /** Replaces NaN, Inf and subnormal samples by zero; finite normal samples stay bit-exact. */
 void sanitise (float* data, int numSamples) noexcept
@@ -475,12 +471,12 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
     const std::lock_guard<std::recursive_mutex> preparation (modelPreparationLock);
     const juce::ScopedLock sl (getCallbackLock());
 
-    isOn = liveValues[0].load() > 0.0f;
+    isOn = liveValues[HostParameter::onBypass].load() > 0.0f;
     rampIncrement = 0.0f;
     rampCounter = rampLength;
     mix = mixTarget = isOn ? 1.0f : 0.0f;
 
-    currentModel = targetModel = modelIndexForType (liveValues[1].load(), 0);
+    currentModel = targetModel = modelIndexForType (liveValues[HostParameter::compressorType].load(), 0);
     requestedModel.store (currentModel);
     xfadeActive = false;
     xfadePos = 1.0f;
@@ -490,22 +486,22 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
         model->reset();
 
     for (auto* model : models)
-        model->setParameter (bypassIndex, 1.0f);
+        model->setParameter (ModelParameter::engage, 1.0f);
 
-    lastLink = liveValues[2].load() > 0.0f;
-    for (auto* model : models)
-        model->setParameter (linkIndex, lastLink ? 1.0f : 0.0f);
+    lastLink = liveValues[HostParameter::linkOn].load() > 0.0f;
+    for (int m = 0; m < numModels; ++m)
+        models[m]->setParameter (modelParameterIndex (m, HostParameter::linkOn), lastLink ? 1.0f : 0.0f);
 
-    lastCompressor = modelParameterFrom (liveValues[3].load(), parameterDefaults[3]);
-    lastRelease = modelParameterFrom (liveValues[4].load(), parameterDefaults[4]);
-    lastLevel = modelParameterFrom (liveValues[5].load(), parameterDefaults[5]);
+    lastCompressor = modelParameterFrom (liveValues[HostParameter::compressor].load(), parameterDefaults[HostParameter::compressor]);
+    lastRelease = modelParameterFrom (liveValues[HostParameter::release].load(), parameterDefaults[HostParameter::release]);
+    lastLevel = modelParameterFrom (liveValues[HostParameter::level].load(), parameterDefaults[HostParameter::level]);
 
     for (int m = 0; m < numModels; ++m)
-        models[m]->setParameter (compressorIndex[m], lastCompressor);
+        models[m]->setParameter (modelParameterIndex (m, HostParameter::compressor), lastCompressor);
     for (int m = 0; m < numModels; ++m)
-        models[m]->setParameter (releaseIndex[m], lastRelease);
+        models[m]->setParameter (modelParameterIndex (m, HostParameter::release), lastRelease);
     for (int m = 0; m < numModels; ++m)
-        models[m]->setParameter (levelIndex[m], lastLevel);
+        models[m]->setParameter (modelParameterIndex (m, HostParameter::level), lastLevel);
 
     for (auto* model : models)
         model->forceCalcParams();
@@ -521,9 +517,9 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
     modelOwners.store (audioModels);
 }
 
-void LumidorRM4812AudioProcessor::sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept
+void LumidorRM4812AudioProcessor::sendIfChanged (HostParameter::Index hostParameter, float& lastSent) noexcept
 {
-    const float value = modelParameterFrom (liveValues[hostIndex].load(), lastSent);
+    const float value = modelParameterFrom (liveValues[hostParameter].load(), lastSent);
     if (value == lastSent)
         return;
 
@@ -532,33 +528,37 @@ void LumidorRM4812AudioProcessor::sendIfChanged (int hostIndex, float& lastSent,
     // Both models of a running crossfade are audible, so both follow the knob.
     // The idle ones are left alone (the message thread may be preparing one):
     // a model switched to is given every setting when it is prepared.
-    models[currentModel]->setParameter (modelIndex[currentModel], value);
-    models[currentModel]->calcParameter (modelIndex[currentModel]);
+    const int currentIndex = modelParameterIndex (currentModel, hostParameter);
+    models[currentModel]->setParameter (currentIndex, value);
+    models[currentModel]->calcParameter (currentIndex);
     if (xfadeActive)
     {
-        models[targetModel]->setParameter (modelIndex[targetModel], value);
-        models[targetModel]->calcParameter (modelIndex[targetModel]);
+        const int targetIndex = modelParameterIndex (targetModel, hostParameter);
+        models[targetModel]->setParameter (targetIndex, value);
+        models[targetModel]->calcParameter (targetIndex);
     }
 }
 
 void LumidorRM4812AudioProcessor::handOverParameters() noexcept
 {
-    const bool link = liveValues[2].load() > 0.0f;
+    const bool link = liveValues[HostParameter::linkOn].load() > 0.0f;
     if (link != lastLink)
     {
         lastLink = link;
-        models[currentModel]->setParameter (linkIndex, link ? 1.0f : 0.0f);
-        models[currentModel]->calcParameter (linkIndex);
+        const int currentIndex = modelParameterIndex (currentModel, HostParameter::linkOn);
+        models[currentModel]->setParameter (currentIndex, link ? 1.0f : 0.0f);
+        models[currentModel]->calcParameter (currentIndex);
         if (xfadeActive)
         {
-            models[targetModel]->setParameter (linkIndex, link ? 1.0f : 0.0f);
-            models[targetModel]->calcParameter (linkIndex);
+            const int targetIndex = modelParameterIndex (targetModel, HostParameter::linkOn);
+            models[targetModel]->setParameter (targetIndex, link ? 1.0f : 0.0f);
+            models[targetModel]->calcParameter (targetIndex);
         }
     }
 
-    sendIfChanged (3, lastCompressor, compressorIndex);
-    sendIfChanged (4, lastRelease, releaseIndex);
-    sendIfChanged (5, lastLevel, levelIndex);
+    sendIfChanged (HostParameter::compressor, lastCompressor);
+    sendIfChanged (HostParameter::release, lastRelease);
+    sendIfChanged (HostParameter::level, lastLevel);
 
     sentCompressor.store (lastCompressor);
     sentRelease.store (lastRelease);
@@ -568,11 +568,11 @@ void LumidorRM4812AudioProcessor::handOverParameters() noexcept
 void LumidorRM4812AudioProcessor::sendAllParameters (int index) noexcept
 {
     auto* model = models[index];
-    model->setParameter (bypassIndex, 1.0f);
-    model->setParameter (linkIndex, lastLink ? 1.0f : 0.0f);
-    model->setParameter (compressorIndex[index], lastCompressor);
-    model->setParameter (releaseIndex[index], lastRelease);
-    model->setParameter (levelIndex[index], lastLevel);
+    model->setParameter (ModelParameter::engage, 1.0f);
+    model->setParameter (modelParameterIndex (index, HostParameter::linkOn), lastLink ? 1.0f : 0.0f);
+    model->setParameter (modelParameterIndex (index, HostParameter::compressor), lastCompressor);
+    model->setParameter (modelParameterIndex (index, HostParameter::release), lastRelease);
+    model->setParameter (modelParameterIndex (index, HostParameter::level), lastLevel);
 }
 
 bool LumidorRM4812AudioProcessor::takeModel (int index) noexcept
@@ -625,10 +625,10 @@ void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
         return;
 
     // The settings the audio thread will send: what it does with liveValues.
-    const ModelSettings settings { liveValues[2].load() > 0.0f,
-                                   modelParameterFrom (liveValues[3].load(), sentCompressor.load()),
-                                   modelParameterFrom (liveValues[4].load(), sentRelease.load()),
-                                   modelParameterFrom (liveValues[5].load(), sentLevel.load()) };
+    const ModelSettings settings { liveValues[HostParameter::linkOn].load() > 0.0f,
+                                   modelParameterFrom (liveValues[HostParameter::compressor].load(), sentCompressor.load()),
+                                   modelParameterFrom (liveValues[HostParameter::release].load(), sentRelease.load()),
+                                   modelParameterFrom (liveValues[HostParameter::level].load(), sentLevel.load()) };
 
     // Prepared already for these settings and not played since: preparing
     // it again would not give the state that one preparation gives.
@@ -644,11 +644,11 @@ void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
     } while (! modelOwners.compare_exchange_weak (owners, owners | preparingBit (index)));
 
     auto* model = models[index];
-    model->setParameter (bypassIndex, 1.0f);
-    model->setParameter (linkIndex, settings.link ? 1.0f : 0.0f);
-    model->setParameter (compressorIndex[index], settings.compressor);
-    model->setParameter (releaseIndex[index], settings.release);
-    model->setParameter (levelIndex[index], settings.level);
+    model->setParameter (ModelParameter::engage, 1.0f);
+    model->setParameter (modelParameterIndex (index, HostParameter::linkOn), settings.link ? 1.0f : 0.0f);
+    model->setParameter (modelParameterIndex (index, HostParameter::compressor), settings.compressor);
+    model->setParameter (modelParameterIndex (index, HostParameter::release), settings.release);
+    model->setParameter (modelParameterIndex (index, HostParameter::level), settings.level);
     model->reset();
     model->forceCalcParams();
 
@@ -809,7 +809,7 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     if (right != nullptr)
         sanitise (right, numSamples);
 
-    const bool on = liveValues[0].load() > 0.0f;
+    const bool on = liveValues[HostParameter::onBypass].load() > 0.0f;
     if (on != isOn)
     {
         isOn = on;
@@ -886,7 +886,7 @@ void LumidorRM4812AudioProcessor::timerCallback()
         return;
     }
 
-    const int model = modelIndexForType (liveValues[1].load(), -1);
+    const int model = modelIndexForType (liveValues[HostParameter::compressorType].load(), -1);
     if (model >= 0)
     {
         // Prepared here, so that the block that starts the fade does not

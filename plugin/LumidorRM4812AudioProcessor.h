@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterNames.h"
 #include "ProgramSlot.h"
 #include "dsp/BossCompressor.h"
 #include "dsp/DODCompressor.h"
@@ -17,7 +18,7 @@ class LumidorRM4812AudioProcessor : public juce::AudioProcessor,
                                     public juce::Timer
 {
 public:
-    static constexpr int numParameters = 6;
+    static constexpr int numParameters = HostParameter::count;
     static constexpr int numPrograms = 12;
 
     LumidorRM4812AudioProcessor();
@@ -139,8 +140,8 @@ public:
     std::atomic<bool> parametersChanged { false };
     std::atomic<bool> channelChanged { false };
 
-    static const char* const parameterNames[numParameters];
-    static const float parameterDefaults[numParameters];
+    static constexpr const char* const (&parameterNames)[numParameters] = HostParameter::names;
+    static constexpr const float (&parameterDefaults)[numParameters] = HostParameter::defaults;
     /** Host-visible steps per parameter; 0 for a continuous one. */
     static const int parameterSteps[numParameters];
 
@@ -190,12 +191,12 @@ private:
     // prepareToPlay/releaseResources under the callback lock, except
     // `requestedModel`, through which the type-change timer hands its debounced
     // choice to the audio thread, and the models' ownership below.
-    static constexpr int numModels = 3;
+    static constexpr int numModels = ModelParameter::numModels;
     static constexpr int idlePollMs = 50;
     static constexpr int pendingPollMs = 10;
 
     void handOverParameters() noexcept;
-    void sendIfChanged (int hostIndex, float& lastSent, const int (&modelIndex)[numModels]) noexcept;
+    void sendIfChanged (HostParameter::Index hostParameter, float& lastSent) noexcept;
     void startRequestedSwitch() noexcept;
     void prepareIncoming (int index) noexcept;
     void sendAllParameters (int index) noexcept;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "plugin/PresetPath.h"
+#include "plugin/XmlParseGuard.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -80,48 +83,38 @@ public:
     static bool decodeValue (const juce::XmlElement& valueElement, int& index, float& value);
 
     /** A preset path read from host state or a preset file, reduced to a name
-        that resolves inside presetFolder:
-        - '\' counts as a separator like '/'; empty and "." components are dropped;
-        - an absolute path ('/', '~', '\' or a drive letter "X:" in front) that
-          lies inside presetFolder becomes relative to it;
-        - any other absolute path, and a relative one with a ".." component,
-          or one that contains the folder's own full path text, is reduced to
-          its last component (the file name);
-        - what remains is joined with '/'; if it is empty or its file name is
-          "..", it becomes the default "Init.trmp"; if it starts with '~'
-          (which the framework's child-file lookup takes as the home folder),
-          "./" is put in front. */
-    static juce::String sanitisePresetPath (const juce::String& stored, const juce::File& presetFolder);
+        that resolves inside presetFolder (the rules: PresetPath::sanitise). */
+    static juce::String sanitisePresetPath (const juce::String& stored, const juce::File& presetFolder)
+    {
+        return PresetPath::sanitise (stored, presetFolder);
+    }
 
     //==============================================================================
-    /** Longest document text accepted (bytes of UTF-8). A full bank is a few
-        kilobytes; the margin leaves room for long preset paths. */
-    static constexpr int maxDocumentBytes = 4 * 1024 * 1024;
+    // Host state and preset files reach the framework's parser only through
+    // the parse guard; what it refuses is described in XmlParseGuard.h.
 
-    /** Deepest element nesting accepted; the format itself nests five deep. */
-    static constexpr int maxElementDepth = 32;
+    static constexpr int maxDocumentBytes = XmlParseGuard::maxDocumentBytes;
 
     /** Unwraps a host-state chunk written by juce::AudioProcessor::copyXmlToBinary
         and parses it; nothing for anything else. */
-    static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes);
+    static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes)
+    {
+        return XmlParseGuard::parseStateChunk (data, sizeInBytes);
+    }
 
     /** Parses document text; nothing when it is not XML or is refused. */
-    static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
+    static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text)
+    {
+        return XmlParseGuard::parseDocument (text);
+    }
 
     /** Parses a preset file (UTF-8, or UTF-16 with a byte-order mark);
         nothing when it is missing, not a regular file, too large, not XML
         or refused. */
-    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
-
-    /** The check made before parsing: the text is no longer than
-        maxDocumentBytes and is one plain, well-formed XML document: an
-        optional declaration, comments and processing instructions around one
-        root element; ASCII names that start with a letter, '_' or ':';
-        elements with quoted attributes (no '<' inside), text,
-        comments and CDATA inside, each closed by its own name; no DTD, no
-        processing instruction inside the root, nesting no deeper than
-        maxElementDepth. */
-    static bool isSafeToParse (const char* utf8, size_t numBytes);
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file)
+    {
+        return XmlParseGuard::parseFile (file);
+    }
 
 private:
     PatchXml() = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterNames.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -15,7 +17,7 @@
 struct ProgramSlot
 {
     static constexpr int numChannels = 2;
-    static constexpr int numValues = 6;
+    static constexpr int numValues = HostParameter::count;
 
     std::atomic<int> activeChannel { 0 };
     juce::String presetPath[numChannels];

@@ -4,9 +4,8 @@
 #include "LumidorRM4812BinImg.h"
 #include "LumidorRM4812UpperPanelBinImg.h"
 #include "plugin/PatchXml.h"
+#include "plugin/RegularFile.h"
 #include "ui/components/PathContainment.h"
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -121,12 +120,6 @@ std::unique_ptr<TalvorKnob> addKnob (juce::Component& parent, ChildIndex index, 
     knob->setDoubleClickReturnValue (true, (double) doubleClickValue);
     return knob;
 }
-
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
 } // namespace
 
 //==============================================================================
@@ -172,11 +165,11 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
     abCopyButton_->addListener (this);
 
     bypassButton_ = addImageChild<Talvor4StateButton3PDT> (*this, bypassButtonRow);
-    bypassButton_->setToggleState (processor.getParameter (0) > 0.0f, juce::dontSendNotification);
+    bypassButton_->setToggleState (processor.getParameter (HostParameter::onBypass) > 0.0f, juce::dontSendNotification);
     bypassButton_->addListener (this);
 
     linkOnButton_ = addImageChild<Talvor2StateButton> (*this, linkOnButtonRow);
-    linkOnButton_->setToggleState (processor.getParameter (2) > 0.0f, juce::dontSendNotification);
+    linkOnButton_->setToggleState (processor.getParameter (HostParameter::linkOn) > 0.0f, juce::dontSendNotification);
     linkOnButton_->addListener (this);
 
     aboutShowButton_ = addImageChild<Talvor2StateKickButton> (*this, aboutShowButtonRow);
@@ -190,18 +183,18 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
         typeKnob_->setRange (0.0, 1.0, 0.5);
         typeKnob_->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         typeKnob_->setBounds (row.bounds());
-        typeKnob_->setValue ((double) processor.getParameter (1), juce::dontSendNotification);
+        typeKnob_->setValue ((double) processor.getParameter (HostParameter::compressorType), juce::dontSendNotification);
         typeKnob_->setControllableImageHeight (typeKnobDragHeight);
         typeKnob_->addListener (this);
     }
 
-    compKnob_ = addKnob (*this, compKnobRow, processor.getParameter (3), LumidorRM4812AudioProcessor::parameterDefaults[3]);
+    compKnob_ = addKnob (*this, compKnobRow, processor.getParameter (HostParameter::compressor), LumidorRM4812AudioProcessor::parameterDefaults[HostParameter::compressor]);
     compKnob_->addListener (this);
 
-    releaseKnob_ = addKnob (*this, releaseKnobRow, processor.getParameter (4), LumidorRM4812AudioProcessor::parameterDefaults[4]);
+    releaseKnob_ = addKnob (*this, releaseKnobRow, processor.getParameter (HostParameter::release), LumidorRM4812AudioProcessor::parameterDefaults[HostParameter::release]);
     releaseKnob_->addListener (this);
 
-    levelKnob_ = addKnob (*this, levelKnobRow, processor.getParameter (5), LumidorRM4812AudioProcessor::parameterDefaults[5]);
+    levelKnob_ = addKnob (*this, levelKnobRow, processor.getParameter (HostParameter::level), LumidorRM4812AudioProcessor::parameterDefaults[HostParameter::level]);
     levelKnob_->addListener (this);
 
     aboutContainer_ = std::make_unique<TalvorSplashScreen> (childLayout[aboutContainerRow].name);
@@ -294,12 +287,12 @@ void LumidorRM4812AudioProcessorEditor::timerCallback()
     // lands during the tick sets it again and is shown on the next one.
     if (processor.parametersChanged.exchange (false))
     {
-        bypassButton_->setToggleState (processor.getParameter (0) > 0.0f, juce::dontSendNotification);
-        typeKnob_->setValue ((double) processor.getParameter (1), juce::dontSendNotification);
-        compKnob_->setValue ((double) processor.getParameter (3), juce::dontSendNotification);
-        releaseKnob_->setValue ((double) processor.getParameter (4), juce::dontSendNotification);
-        levelKnob_->setValue ((double) processor.getParameter (5), juce::dontSendNotification);
-        linkOnButton_->setToggleState (processor.getParameter (2) > 0.0f, juce::dontSendNotification);
+        bypassButton_->setToggleState (processor.getParameter (HostParameter::onBypass) > 0.0f, juce::dontSendNotification);
+        typeKnob_->setValue ((double) processor.getParameter (HostParameter::compressorType), juce::dontSendNotification);
+        compKnob_->setValue ((double) processor.getParameter (HostParameter::compressor), juce::dontSendNotification);
+        releaseKnob_->setValue ((double) processor.getParameter (HostParameter::release), juce::dontSendNotification);
+        levelKnob_->setValue ((double) processor.getParameter (HostParameter::level), juce::dontSendNotification);
+        linkOnButton_->setToggleState (processor.getParameter (HostParameter::linkOn) > 0.0f, juce::dontSendNotification);
 
         if (processor.channelChanged.exchange (false))
         {
@@ -398,23 +391,23 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == bypassButton_.get())
     {
-        processor.setParameterNotifyingHost (0, bypassButton_->getToggleState() ? 1.0f : 0.0f);
+        processor.setParameterNotifyingHost (HostParameter::onBypass, bypassButton_->getToggleState() ? 1.0f : 0.0f);
     }
     else if (button == linkOnButton_.get())
     {
-        processor.setParameterNotifyingHost (2, linkOnButton_->getToggleState() ? 1.0f : 0.0f);
+        processor.setParameterNotifyingHost (HostParameter::linkOn, linkOnButton_->getToggleState() ? 1.0f : 0.0f);
     }
     else if (button == type1ShortcutButton_.get())
     {
-        processor.setParameterNotifyingHost (1, 0.0f);
+        processor.setParameterNotifyingHost (HostParameter::compressorType, 0.0f);
     }
     else if (button == type2ShortcutButton_.get())
     {
-        processor.setParameterNotifyingHost (1, 0.5f);
+        processor.setParameterNotifyingHost (HostParameter::compressorType, 0.5f);
     }
     else if (button == type3ShortcutButton_.get())
     {
-        processor.setParameterNotifyingHost (1, 1.0f);
+        processor.setParameterNotifyingHost (HostParameter::compressorType, 1.0f);
     }
     else if (button == aboutShowButton_.get())
     {
@@ -429,13 +422,13 @@ void LumidorRM4812AudioProcessorEditor::sliderValueChanged (juce::Slider* slider
     int index = -1;
 
     if (slider == typeKnob_.get())
-        index = 1;
+        index = HostParameter::compressorType;
     else if (slider == compKnob_.get())
-        index = 3;
+        index = HostParameter::compressor;
     else if (slider == releaseKnob_.get())
-        index = 4;
+        index = HostParameter::release;
     else if (slider == levelKnob_.get())
-        index = 5;
+        index = HostParameter::level;
 
     if (index >= 0)
         getProcessor().setParameterNotifyingHost (index, (float) slider->getValue());
@@ -490,7 +483,7 @@ void LumidorRM4812AudioProcessorEditor::fileMenuResult (int result)
         {
             const auto manual = getUserManualFile();
 
-            if (isRegularFile (manual))
+            if (RegularFile::exists (manual))
             {
                 ExternalLauncher::current().openDocument (manual);
             }

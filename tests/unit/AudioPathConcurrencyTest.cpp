@@ -17,8 +17,8 @@ TEST (AudioPathConcurrency, ControlThreadsRaceTheAudioThread)
     LumidorRM4812AudioProcessor p;
     for (int prog = 0; prog < LumidorRM4812AudioProcessor::numPrograms; ++prog)
     {
-        p.programs[prog].values[0][1] = (float) (prog % 3) * 0.5f;
-        p.programs[prog].values[0][0] = prog % 4 == 3 ? 0.0f : 1.0f;
+        p.programs[prog].values[0][HostParameter::compressorType] = (float) (prog % 3) * 0.5f;
+        p.programs[prog].values[0][HostParameter::onBypass] = prog % 4 == 3 ? 0.0f : 1.0f;
     }
     p.prepareToPlay (44100.0, 256);
 

@@ -14,12 +14,12 @@ namespace
 {
 using Processor = LumidorRM4812AudioProcessor;
 
-constexpr int onParam = 0;
-constexpr int typeParam = 1;
-constexpr int linkParam = 2;
-constexpr int compParam = 3;
-constexpr int releaseParam = 4;
-constexpr int levelParam = 5;
+constexpr int onParam = HostParameter::onBypass;
+constexpr int typeParam = HostParameter::compressorType;
+constexpr int linkParam = HostParameter::linkOn;
+constexpr int compParam = HostParameter::compressor;
+constexpr int releaseParam = HostParameter::release;
+constexpr int levelParam = HostParameter::level;
 
 /** A processor driven by three gain models: VCA x2, FET x3, Opto x4. */
 struct Rig

@@ -60,11 +60,11 @@ struct Settings
     bool link = false;
 };
 
-// The VCA model takes the amount of compression as its "Sustain" (index 3) and
-// the release at index 2; the other two the other way round.
-inline int compressorIndex (int type) { return type == 0 ? 3 : 2; }
-inline int releaseIndex (int type) { return type == 0 ? 2 : 3; }
-constexpr int levelIndex = 4;
+/** The model parameter that the processor sends a host parameter to in a model. */
+inline int modelIndex (int type, HostParameter::Index hostParameter)
+{
+    return ModelParameter::forHost[type][hostParameter];
+}
 
 /** Sets a model up the way the processor does before audio starts. */
 inline void prepareModel (ModuleModel& model, int type, float sampleRate, int blockSize, const Settings& s)
@@ -72,23 +72,23 @@ inline void prepareModel (ModuleModel& model, int type, float sampleRate, int bl
     model.setSampleRate (sampleRate);
     model.setExpectedSampleFrame (blockSize);
     model.reset();
-    model.setParameter (0, 1.0f);
-    model.setParameter (1, s.link ? 1.0f : 0.0f);
-    model.setParameter (compressorIndex (type), s.compressor);
-    model.setParameter (releaseIndex (type), s.release);
-    model.setParameter (levelIndex, s.level);
+    model.setParameter (ModelParameter::engage, 1.0f);
+    model.setParameter (modelIndex (type, HostParameter::linkOn), s.link ? 1.0f : 0.0f);
+    model.setParameter (modelIndex (type, HostParameter::compressor), s.compressor);
+    model.setParameter (modelIndex (type, HostParameter::release), s.release);
+    model.setParameter (modelIndex (type, HostParameter::level), s.level);
     model.forceCalcParams();
 }
 
 /** Sets the six host parameters (the processor is switched on). */
 inline void setHostParameters (juce::AudioProcessor& p, int type, const Settings& s)
 {
-    p.setParameter (0, 1.0f);
-    p.setParameter (1, typeValue (type));
-    p.setParameter (2, s.link ? 1.0f : 0.0f);
-    p.setParameter (3, s.compressor);
-    p.setParameter (4, s.release);
-    p.setParameter (5, s.level);
+    p.setParameter (HostParameter::onBypass, 1.0f);
+    p.setParameter (HostParameter::compressorType, typeValue (type));
+    p.setParameter (HostParameter::linkOn, s.link ? 1.0f : 0.0f);
+    p.setParameter (HostParameter::compressor, s.compressor);
+    p.setParameter (HostParameter::release, s.release);
+    p.setParameter (HostParameter::level, s.level);
 }
 
 /** Gives the processor one or two inputs and outputs. */

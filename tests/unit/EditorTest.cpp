@@ -162,21 +162,21 @@ TEST_F (EditorFixture, FirstTickShowsTheProcessorsState)
          0.0,
          "Smooth"},
         {"bypass off", [] (auto& p)
-         { p.setParameter (0, 0.0f); },
+         { p.setParameter (HostParameter::onBypass, 0.0f); },
          false,
          false,
          false,
          0.0,
          "Init*"},
         {"link on", [] (auto& p)
-         { p.setParameter (2, 0.3f); },
+         { p.setParameter (HostParameter::linkOn, 0.3f); },
          true,
          true,
          false,
          0.0,
          "Init*"},
         {"type Opto", [] (auto& p)
-         { p.setParameter (1, 1.0f); },
+         { p.setParameter (HostParameter::compressorType, 1.0f); },
          true,
          false,
          false,
@@ -193,7 +193,7 @@ TEST_F (EditorFixture, FirstTickShowsTheProcessorsState)
          [] (auto& p)
          {
              p.programs[3].activeChannel = 1;
-             p.programs[3].values[1][3] = 0.9f;
+             p.programs[3].values[1][HostParameter::compressor] = 0.9f;
              p.setPresetPath (3, 1, "Vocals/Smooth.trmp");
              p.setCurrentProgram (3);
          },
@@ -230,9 +230,9 @@ TEST_F (EditorFixture, FirstTickShowsTheProcessorsState)
         EXPECT_EQ (child<juce::Button> (*editor, "linkOnButton_").getToggleState(), c.linkOn);
         EXPECT_EQ (child<juce::Button> (*editor, "abButton_").getToggleState(), c.channelB);
         EXPECT_EQ (child<juce::Slider> (*editor, "typeKnob_").getValue(), c.type);
-        EXPECT_EQ (child<juce::Slider> (*editor, "compKnob_").getValue(), (double) p.getParameter (3));
-        EXPECT_EQ (child<juce::Slider> (*editor, "releaseKnob_").getValue(), (double) p.getParameter (4));
-        EXPECT_EQ (child<juce::Slider> (*editor, "levelKnob_").getValue(), (double) p.getParameter (5));
+        EXPECT_EQ (child<juce::Slider> (*editor, "compKnob_").getValue(), (double) p.getParameter (HostParameter::compressor));
+        EXPECT_EQ (child<juce::Slider> (*editor, "releaseKnob_").getValue(), (double) p.getParameter (HostParameter::release));
+        EXPECT_EQ (child<juce::Slider> (*editor, "levelKnob_").getValue(), (double) p.getParameter (HostParameter::level));
         EXPECT_EQ (child<juce::Label> (*editor, "presetMenu_").getText(), c.label);
         EXPECT_TRUE (samePixels (WidgetTestSupport::paintOf (child<juce::Component> (*editor, "abCopyButton_")), copyFrame (c.channelB)));
     }
@@ -241,10 +241,10 @@ TEST_F (EditorFixture, FirstTickShowsTheProcessorsState)
 TEST_F (EditorFixture, BuildingSendsNothingToTheHost)
 {
     HostRecorder host (processor);
-    processor.setParameter (0, 0.0f);
-    processor.setParameter (2, 1.0f);
-    processor.setParameter (1, 0.5f);
-    processor.setParameter (3, 0.7f);
+    processor.setParameter (HostParameter::onBypass, 0.0f);
+    processor.setParameter (HostParameter::linkOn, 1.0f);
+    processor.setParameter (HostParameter::compressorType, 0.5f);
+    processor.setParameter (HostParameter::compressor, 0.7f);
 
     auto& editor = openEditor();
     tick (editor);
@@ -252,8 +252,8 @@ TEST_F (EditorFixture, BuildingSendsNothingToTheHost)
 
     EXPECT_TRUE (host.changes.empty());
     EXPECT_EQ (host.displayUpdates, 0);
-    EXPECT_EQ (processor.getParameter (1), 0.5f);
-    EXPECT_EQ (processor.getParameter (3), 0.7f);
+    EXPECT_EQ (processor.getParameter (HostParameter::compressorType), 0.5f);
+    EXPECT_EQ (processor.getParameter (HostParameter::compressor), 0.7f);
 }
 
 TEST_F (EditorFixture, EachControlSendsItsParameters)
@@ -269,31 +269,31 @@ TEST_F (EditorFixture, EachControlSendsItsParameters)
     const Case cases[] = {
         {"comp knob", [] (auto& e)
          { child<juce::Slider> (e, "compKnob_").setValue (0.7, juce::sendNotificationSync); },
-         {{3, 0.7f}}},
+         {{HostParameter::compressor, 0.7f}}},
         {"release knob", [] (auto& e)
          { child<juce::Slider> (e, "releaseKnob_").setValue (0.25, juce::sendNotificationSync); },
-         {{4, 0.25f}}},
+         {{HostParameter::release, 0.25f}}},
         {"level knob", [] (auto& e)
          { child<juce::Slider> (e, "levelKnob_").setValue (1.0, juce::sendNotificationSync); },
-         {{5, 1.0f}}},
+         {{HostParameter::level, 1.0f}}},
         {"type switch", [] (auto& e)
          { child<juce::Slider> (e, "typeKnob_").setValue (0.5, juce::sendNotificationSync); },
-         {{1, 0.5f}}},
+         {{HostParameter::compressorType, 0.5f}}},
         {"footswitch", [] (auto& e)
          { click (e, "bypassButton_"); },
-         {{0, 0.0f}}},
+         {{HostParameter::onBypass, 0.0f}}},
         {"link", [] (auto& e)
          { click (e, "linkOnButton_"); },
-         {{2, 1.0f}}},
+         {{HostParameter::linkOn, 1.0f}}},
         {"VCA label", [] (auto& e)
          { click (e, "type1ShortcutButton_"); },
-         {{1, 0.0f}}},
+         {{HostParameter::compressorType, 0.0f}}},
         {"FET label", [] (auto& e)
          { click (e, "type2ShortcutButton_"); },
-         {{1, 0.5f}}},
+         {{HostParameter::compressorType, 0.5f}}},
         {"OPTO label", [] (auto& e)
          { click (e, "type3ShortcutButton_"); },
-         {{1, 1.0f}}},
+         {{HostParameter::compressorType, 1.0f}}},
         {"copy", [] (auto& e)
          { click (e, "abCopyButton_"); },
          {}},
@@ -332,8 +332,8 @@ TEST_F (EditorFixture, ControlsFollowChangesMadeElsewhere)
 
     // Host automation: shown on the next tick, and the preset is marked changed.
     HostRecorder host (processor);
-    processor.setParameter (1, 0.3f);
-    processor.setParameter (4, 0.9f);
+    processor.setParameter (HostParameter::compressorType, 0.3f);
+    processor.setParameter (HostParameter::release, 0.9f);
     tick (editor);
     EXPECT_EQ (child<juce::Slider> (editor, "typeKnob_").getValue(), 0.5);
     EXPECT_EQ (child<juce::Slider> (editor, "releaseKnob_").getValue(), (double) 0.9f);
@@ -343,7 +343,7 @@ TEST_F (EditorFixture, ControlsFollowChangesMadeElsewhere)
     // Choosing the same preset again reloads it, and the mark goes once the
     // refresh finds the settings equal to the file.
     editor.labelTextChanged (&child<TalvorPresetMenu> (editor, "presetMenu_"));
-    EXPECT_EQ (processor.getParameter (4), 0.5f);
+    EXPECT_EQ (processor.getParameter (HostParameter::release), 0.5f);
     for (int i = 0; i < 3; ++i)
         tick (editor);
     EXPECT_EQ (label.getText(), "Init");
@@ -351,7 +351,7 @@ TEST_F (EditorFixture, ControlsFollowChangesMadeElsewhere)
 
     // A program change by the host starts a new refresh: its preset is shown,
     // marked because its settings differ from the file.
-    processor.programs[5].values[0][3] = 0.9f;
+    processor.programs[5].values[0][HostParameter::compressor] = 0.9f;
     processor.setPresetPath (5, 0, "Init.trmp");
     processor.setCurrentProgram (5);
     for (int i = 0; i < 3; ++i)
@@ -373,9 +373,14 @@ TEST_F (EditorFixture, ABSwitchSendsTheOtherChannelAndCopyCopiesWithoutSending)
 
     click (editor, "abButton_");
     EXPECT_EQ (processor.programs[0].activeChannel.load(), 1);
-    EXPECT_EQ (host.changes, (std::vector<HostRecorder::Change>{{0, 0.0f}, {1, 1.0f}, {2, 1.0f}, {3, 0.8f}, {4, 0.1f}, {5, 0.3f}}));
+    EXPECT_EQ (host.changes, (std::vector<HostRecorder::Change>{{HostParameter::onBypass, 0.0f},
+                                                            {HostParameter::compressorType, 1.0f},
+                                                            {HostParameter::linkOn, 1.0f},
+                                                            {HostParameter::compressor, 0.8f},
+                                                            {HostParameter::release, 0.1f},
+                                                            {HostParameter::level, 0.3f}}));
     EXPECT_EQ (host.displayUpdates, 1);
-    EXPECT_EQ (processor.getParameterText (1), "Opto");
+    EXPECT_EQ (processor.getParameterText (HostParameter::compressorType), "Opto");
     EXPECT_EQ (child<juce::Label> (editor, "presetMenu_").getText(), "Glue*");
     EXPECT_TRUE (samePixels (WidgetTestSupport::paintOf (child<juce::Component> (editor, "abCopyButton_")), copyFrame (true)));
 
@@ -397,9 +402,9 @@ TEST_F (EditorFixture, ABSwitchSendsTheOtherChannelAndCopyCopiesWithoutSending)
     click (editor, "abButton_");
     EXPECT_EQ (processor.programs[0].activeChannel.load(), 0);
     EXPECT_TRUE (samePixels (WidgetTestSupport::paintOf (child<juce::Component> (editor, "abCopyButton_")), copyFrame (false)));
-    processor.programs[0].values[0][3] = 0.4f;
+    processor.programs[0].values[0][HostParameter::compressor] = 0.4f;
     click (editor, "abCopyButton_");
-    EXPECT_EQ (processor.programs[0].values[1][3].load(), 0.4f);
+    EXPECT_EQ (processor.programs[0].values[1][HostParameter::compressor].load(), 0.4f);
 }
 
 TEST_F (EditorFixture, PreviousAndNextStepWrapAndLoad)
@@ -409,7 +414,7 @@ TEST_F (EditorFixture, PreviousAndNextStepWrapAndLoad)
 
     for (int i = 0; i < 3; ++i)
     {
-        processor.setParameter (3, comps[i]);
+        processor.setParameter (HostParameter::compressor, comps[i]);
         writePresetFile (names[i], processor);
     }
 
@@ -438,7 +443,7 @@ TEST_F (EditorFixture, PreviousAndNextStepWrapAndLoad)
         host.displayUpdates = 0;
         click (editor, step.button);
         EXPECT_EQ (processor.getPresetPath (0, 0), step.path);
-        EXPECT_EQ (processor.getParameter (3), step.comp);
+        EXPECT_EQ (processor.getParameter (HostParameter::compressor), step.comp);
         EXPECT_GE (host.displayUpdates, 1);
         tick (editor);
         EXPECT_EQ (child<juce::Slider> (editor, "compKnob_").getValue(), (double) step.comp);
@@ -448,9 +453,9 @@ TEST_F (EditorFixture, PreviousAndNextStepWrapAndLoad)
 
 TEST_F (EditorFixture, APresetFromANewerVersionLoadsAndSaysSo)
 {
-    processor.setParameter (3, 0.65f);
+    processor.setParameter (HostParameter::compressor, 0.65f);
     writePresetFile ("Future.trmp", processor, "1.1");
-    processor.setParameter (3, 0.2f);
+    processor.setParameter (HostParameter::compressor, 0.2f);
     writePresetFile ("Today.trmp", processor);
 
     auto& editor = openEditor();
@@ -462,7 +467,7 @@ TEST_F (EditorFixture, APresetFromANewerVersionLoadsAndSaysSo)
     // Chosen in the menu: the label's listener loads it.
     menu.setSelectedFilePath ("Future.trmp");
     editor.labelTextChanged (&menu);
-    EXPECT_EQ (processor.getParameter (3), 0.65f);
+    EXPECT_EQ (processor.getParameter (HostParameter::compressor), 0.65f);
     EXPECT_TRUE (alert.isVisible());
     EXPECT_TRUE (showsIcon (alert, 1));
     EXPECT_EQ (visibleButtonsOf (alert), 1);
@@ -481,7 +486,7 @@ TEST_F (EditorFixture, APresetFromANewerVersionLoadsAndSaysSo)
     // A preset of this version says nothing.
     menu.setSelectedFilePath ("Today.trmp");
     editor.labelTextChanged (&menu);
-    EXPECT_EQ (processor.getParameter (3), 0.2f);
+    EXPECT_EQ (processor.getParameter (HostParameter::compressor), 0.2f);
     EXPECT_FALSE (alert.isVisible());
 }
 
@@ -489,7 +494,7 @@ TEST_F (EditorFixture, APresetFromANewerVersionLoadsAndSaysSo)
 // previous preset stays active and shown. A missing file stays silent.
 TEST_F (EditorFixture, APresetThatCannotBeReadIsReportedAndThePreviousStaysActive)
 {
-    processor.setParameter (3, 0.3f);
+    processor.setParameter (HostParameter::compressor, 0.3f);
     writePresetFile ("Today.trmp", processor);
     presetFolderFile ("Broken.trmp").replaceWithText ("not a preset at all");
     {
@@ -534,7 +539,7 @@ TEST_F (EditorFixture, APresetThatCannotBeReadIsReportedAndThePreviousStaysActiv
             editor.labelTextChanged (&menu);
         }
 
-        EXPECT_EQ (processor.getParameter (3), 0.3f);
+        EXPECT_EQ (processor.getParameter (HostParameter::compressor), 0.3f);
         EXPECT_EQ (processor.getPresetPath (0, 0), "Today.trmp");
         EXPECT_TRUE (alert.isVisible());
         EXPECT_TRUE (showsIcon (alert, 1));

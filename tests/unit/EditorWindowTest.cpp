@@ -144,10 +144,10 @@ TEST_F (OnScreenEditor, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
     const juce::Point<int> overlap (50, 383);
     ASSERT_TRUE (child<juce::Component> (editor, "typeKnob_").getBounds().contains (overlap));
     ASSERT_TRUE (child<juce::Component> (editor, "aboutShowButton_").getBounds().contains (overlap));
-    ASSERT_EQ (processor.getParameter (1), 0.0f);
+    ASSERT_EQ (processor.getParameter (HostParameter::compressorType), 0.0f);
 
     screen.click (overlap);
-    EXPECT_EQ (processor.getParameter (1), 1.0f);
+    EXPECT_EQ (processor.getParameter (HostParameter::compressorType), 1.0f);
     EXPECT_FALSE (about.isVisible());
 
     screen.click ({100, 420});

@@ -135,8 +135,8 @@ Summary render (int type, const GoldenSetting& g)
     {
         if (g.levelLater >= 0.0f && pos <= halfWay && halfWay < pos + g.blockSize)
         {
-            model->setParameter (levelIndex, g.levelLater);
-            model->calcParameter (levelIndex);
+            model->setParameter (modelIndex (type, HostParameter::level), g.levelLater);
+            model->calcParameter (modelIndex (type, HostParameter::level));
         }
         const int n = std::min (g.blockSize, io.size() - pos);
         if (g.stereo)

@@ -18,10 +18,10 @@ namespace
 {
 using Processor = LumidorRM4812AudioProcessor;
 
-constexpr int typeParam = 1;
-constexpr int linkParam = 2;
-constexpr int compParam = 3;
-constexpr int levelParam = 5;
+constexpr int typeParam = HostParameter::compressorType;
+constexpr int linkParam = HostParameter::linkOn;
+constexpr int compParam = HostParameter::compressor;
+constexpr int levelParam = HostParameter::level;
 
 struct Step
 {

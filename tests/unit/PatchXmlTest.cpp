@@ -375,8 +375,8 @@ TEST (PatchXml, BankReadingMendsOutOfRangeFields)
     EXPECT_EQ (p.programs[1].activeChannel.load(), 0);
     EXPECT_EQ (p.programs[2].activeChannel.load(), 0);
     EXPECT_EQ (p.programs[11].activeChannel.load(), 1);
-    EXPECT_EQ (p.programs[11].values[1][3].load(), 111.0f);
-    EXPECT_EQ (p.programs[0].values[0][3].load(), 0.0f);
+    EXPECT_EQ (p.programs[11].values[1][HostParameter::compressor].load(), 111.0f);
+    EXPECT_EQ (p.programs[0].values[0][HostParameter::compressor].load(), 0.0f);
 
     // An activePreset whose channel text was bad selects that program on A.
     const auto select = [&bank] (const char* active)
@@ -384,11 +384,11 @@ TEST (PatchXml, BankReadingMendsOutOfRangeFields)
     EXPECT_EQ (p.readPreset (xml (select ("activePreset=\"1\"")), false), 5);
     EXPECT_EQ (p.getCurrentProgram(), 1);
     EXPECT_EQ (p.programs[1].activeChannel.load(), 0);
-    EXPECT_EQ (p.getParameter (3), 10.0f);
+    EXPECT_EQ (p.getParameter (HostParameter::compressor), 10.0f);
     EXPECT_EQ (p.readPreset (xml (select ("activePreset=\"4\"")), false), 5);
     EXPECT_EQ (p.getCurrentProgram(), 4);
     EXPECT_EQ (p.programs[4].activeChannel.load(), 1);
-    EXPECT_EQ (p.getParameter (3), 41.0f);
+    EXPECT_EQ (p.getParameter (HostParameter::compressor), 41.0f);
 
     // Program layout: activeChannel 2 means A.
     const std::string program = kHeader + R"( activeChannel="2"><Channel/><Channel/></Properties></talvorPatch>)";
@@ -442,7 +442,7 @@ TEST (PatchXml, PresetFileResultsAndProductIdentifierByPosition)
         const Snapshot before (p);
         EXPECT_EQ (p.readPreset (xml (c.text), true), c.result) << c.what;
         const bool loaded = c.result == 1 || c.result == 4;
-        EXPECT_EQ (p.getParameter (3), loaded ? 0.75f : 0.2f) << c.what;
+        EXPECT_EQ (p.getParameter (HostParameter::compressor), loaded ? 0.75f : 0.2f) << c.what;
         if (!loaded)
         {
             EXPECT_TRUE (Snapshot (p) == before) << c.what;
@@ -464,26 +464,26 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         float expected; // NAN: the value is kept
     };
     const Case cases[] = {
-        {"onBypass", "true", 0, 1.0f},
-        {"onBypass", "TRUE", 0, 0.0f},
-        {"onBypass", " \n\ttrue  ", 0, 1.0f},
-        {"onBypass", "1", 0, 0.0f},
-        {"linkOn", "true", 2, 1.0f},
-        {"linkOn", "", 2, 0.0f},
-        {"compressorType", "2", 1, 1.0f},
-        {"compressorType", "1", 1, 0.5f},
-        {"compressorType", "0.5", 1, 0.5f}, // 0.25 selects the second model
-        {"compressorType", "zero", 1, 0.0f},
-        {"compressor", "0.12345", 3, 0.12345f},
-        {"compressor", "  0.25xyz", 3, 0.25f},
-        {"release", "abc", 4, 0.0f},
-        {"release", "-3", 4, -3.0f},
-        {"level", "2e-3", 5, 0.002f},
-        {"level", "nan", 5, NAN},
-        {"level", "inf", 5, NAN},
-        {"level", "-1e39", 5, NAN},
-        {"compressorType", "1e400", 1, NAN},
-        {"Level", "0.9", 5, NAN},
+        {"onBypass", "true", HostParameter::onBypass, 1.0f},
+        {"onBypass", "TRUE", HostParameter::onBypass, 0.0f},
+        {"onBypass", " \n\ttrue  ", HostParameter::onBypass, 1.0f},
+        {"onBypass", "1", HostParameter::onBypass, 0.0f},
+        {"linkOn", "true", HostParameter::linkOn, 1.0f},
+        {"linkOn", "", HostParameter::linkOn, 0.0f},
+        {"compressorType", "2", HostParameter::compressorType, 1.0f},
+        {"compressorType", "1", HostParameter::compressorType, 0.5f},
+        {"compressorType", "0.5", HostParameter::compressorType, 0.5f}, // 0.25 selects the second model
+        {"compressorType", "zero", HostParameter::compressorType, 0.0f},
+        {"compressor", "0.12345", HostParameter::compressor, 0.12345f},
+        {"compressor", "  0.25xyz", HostParameter::compressor, 0.25f},
+        {"release", "abc", HostParameter::release, 0.0f},
+        {"release", "-3", HostParameter::release, -3.0f},
+        {"level", "2e-3", HostParameter::level, 0.002f},
+        {"level", "nan", HostParameter::level, NAN},
+        {"level", "inf", HostParameter::level, NAN},
+        {"level", "-1e39", HostParameter::level, NAN},
+        {"compressorType", "1e400", HostParameter::compressorType, NAN},
+        {"Level", "0.9", HostParameter::level, NAN},
     };
 
     for (const auto& c : cases)
@@ -527,7 +527,9 @@ TEST (PatchXml, PresetFileSendsValuesToTheHostInFileOrder)
     EXPECT_EQ (p.readPreset (xml (presetFile (kOwnAttributes, values)), true), 1);
     p.removeListener (&listener);
 
-    const std::vector<std::pair<int, float>> expected{{5, 0.1f}, {1, 1.0f}, {2, 1.0f}};
+    const std::vector<std::pair<int, float>> expected{{HostParameter::level, 0.1f},
+                                                    {HostParameter::compressorType, 1.0f},
+                                                    {HostParameter::linkOn, 1.0f}};
     EXPECT_EQ (listener.changes, expected);
     EXPECT_TRUE (p.parametersChanged.load());
 }
@@ -535,19 +537,19 @@ TEST (PatchXml, PresetFileSendsValuesToTheHostInFileOrder)
 TEST (PatchXml, ComparePreset)
 {
     Processor p;
-    p.setParameter (3, 0.4321f);
-    p.setParameter (0, 0.5f); // an on value other than 1 still equals "true"
+    p.setParameter (HostParameter::compressor, 0.4321f);
+    p.setParameter (HostParameter::onBypass, 0.5f); // an on value other than 1 still equals "true"
 
     EXPECT_FALSE (p.comparePreset (p.writePreset (true)));
     EXPECT_FALSE (p.comparePreset (nullptr));
     EXPECT_FALSE (p.comparePreset (xml ("<TalvorPatch><Properties>" + valueXml ("level", "0.9") + "</Properties></TalvorPatch>")));
 
     auto file = p.writePreset (true);
-    p.setParameter (3, 0.4322f);
+    p.setParameter (HostParameter::compressor, 0.4322f);
     EXPECT_TRUE (p.comparePreset (std::move (file)));
 
     // The bank and program layouts hold no Value directly under Properties.
-    p.setParameter (5, 0.9f);
+    p.setParameter (HostParameter::level, 0.9f);
     EXPECT_FALSE (p.comparePreset (p.writePreset (false)));
     EXPECT_FALSE (p.comparePreset (p.writeCurrentProgram()));
 
@@ -582,14 +584,14 @@ TEST (PatchXml, ComparePreset)
     // The comparison itself takes the stored value as it is.
     {
         Processor q;
-        q.programs[0].values[0][1] = 0.3f;
+        q.programs[0].values[0][HostParameter::compressorType] = 0.3f;
         EXPECT_TRUE (q.comparePreset (xml (presetFile (kOwnAttributes, valueXml ("compressorType", "1")))));
     }
 
     // Compared against the active channel's values, not liveValues.
     Processor q;
     q.programs[0].activeChannel = 1;
-    q.programs[0].values[1][3] = 0.9f;
+    q.programs[0].values[1][HostParameter::compressor] = 0.9f;
     EXPECT_TRUE (q.comparePreset (xml (presetFile (kOwnAttributes, valueXml ("compressor", "0.2")))));
     EXPECT_FALSE (q.comparePreset (xml (presetFile (kOwnAttributes, valueXml ("compressor", "0.9")))));
 }
@@ -711,13 +713,13 @@ TEST (PatchXml, PresetFilesParseFromDisk)
     ASSERT_TRUE (dir.createDirectory());
 
     Processor p;
-    p.setParameter (4, 0.8f);
+    p.setParameter (HostParameter::release, 0.8f);
     const auto file = dir.getChildFile ("A.trmp");
     ASSERT_TRUE (p.writePreset (true)->writeToFile (file, "", "UTF-8", 60));
 
     Processor q;
     EXPECT_EQ (q.readPreset (PatchXml::parseFile (file), true), 1);
-    EXPECT_EQ (q.getParameter (4), 0.8f);
+    EXPECT_EQ (q.getParameter (HostParameter::release), 0.8f);
     EXPECT_FALSE (q.comparePreset (PatchXml::parseFile (file)));
 
     const auto utf16 = dir.getChildFile ("B.trmp");
@@ -725,7 +727,7 @@ TEST (PatchXml, PresetFilesParseFromDisk)
     out.writeText (juce::String (presetFile (kOwnAttributes, valueXml ("release", "0.3"))), true, true, nullptr);
     out.flush();
     EXPECT_EQ (q.readPreset (PatchXml::parseFile (utf16), true), 1);
-    EXPECT_EQ (q.getParameter (4), 0.3f);
+    EXPECT_EQ (q.getParameter (HostParameter::release), 0.3f);
 
     EXPECT_EQ (PatchXml::parseFile (dir.getChildFile ("missing.trmp")), nullptr);
     EXPECT_EQ (PatchXml::parseFile (dir), nullptr);

@@ -15,7 +15,7 @@ using namespace TestSupport;
 
 namespace
 {
-constexpr int compressorIndex = 3;
+constexpr int compressorIndex = HostParameter::compressor;
 
 /** The example tree under a preset menu that starts on r1. */
 struct TalvorPresetMenuExample : ::testing::Test

@@ -70,9 +70,9 @@ TEST (ProcessorRender, RandomBlockSplitsEqualOneBlock)
     };
     const Scenario scenarios[] = {
         { "steady", [] (auto&) {} },
-        { "level ramp", [] (auto& p) { p.setParameter (5, 0.95f); } },
-        { "switching off", [] (auto& p) { p.setParameter (0, 0.0f); } },
-        { "link and release change", [] (auto& p) { p.setParameter (2, 1.0f); p.setParameter (4, 0.9f); } },
+        { "level ramp", [] (auto& p) { p.setParameter (HostParameter::level, 0.95f); } },
+        { "switching off", [] (auto& p) { p.setParameter (HostParameter::onBypass, 0.0f); } },
+        { "link and release change", [] (auto& p) { p.setParameter (HostParameter::linkOn, 1.0f); p.setParameter (HostParameter::release, 0.9f); } },
     };
 
     constexpr double rate = 44100.0;

@@ -69,8 +69,8 @@ TEST (ProcessorSpine, FreshProcessorHasDefaultsEverywhere)
         }
     }
 
-    EXPECT_EQ (p.getParameterText (3), "2.00");
-    EXPECT_EQ (p.getParameterText (4), "5.00");
+    EXPECT_EQ (p.getParameterText (HostParameter::compressor), "2.00");
+    EXPECT_EQ (p.getParameterText (HostParameter::release), "5.00");
     EXPECT_EQ (p.getInputChannelName (0), "1");
     EXPECT_EQ (p.getOutputChannelName (1), "2");
     EXPECT_TRUE (p.isInputChannelStereoPair (0));
@@ -117,10 +117,13 @@ TEST (ProcessorSpine, ParameterTexts)
         float value;
         const char* text;
     };
+    using namespace HostParameter;
     const Row rows[] = {
-        { 0, 0.0f, "Off" }, { 0, 0.0001f, "On" }, { 0, 0.42f, "On" }, { 0, 1.0f, "On" }, { 2, 0.0f, "Off" }, { 2, 0.5f, "On" },
-        { 1, 0.0f, "VCA" }, { 1, -0.2f, "VCA" }, { 1, 0.3f, "FET" }, { 1, 0.5f, "FET" }, { 1, 0.5001f, "Opto" },
-        { 1, 1.0f, "Opto" }, { 3, 0.2f, "2.00" }, { 4, 0.123f, "1.23" }, { 5, 1.0f, "10.00" }, { 5, -0.05f, "-0.50" },
+        { onBypass, 0.0f, "Off" }, { onBypass, 0.0001f, "On" }, { onBypass, 0.42f, "On" }, { onBypass, 1.0f, "On" },
+        { linkOn, 0.0f, "Off" }, { linkOn, 0.5f, "On" },
+        { compressorType, 0.0f, "VCA" }, { compressorType, -0.2f, "VCA" }, { compressorType, 0.3f, "FET" },
+        { compressorType, 0.5f, "FET" }, { compressorType, 0.5001f, "Opto" }, { compressorType, 1.0f, "Opto" },
+        { compressor, 0.2f, "2.00" }, { release, 0.123f, "1.23" }, { level, 1.0f, "10.00" }, { level, -0.05f, "-0.50" },
     };
 
     for (const auto& row : rows)
@@ -137,35 +140,38 @@ TEST (ProcessorSpine, ParameterTexts)
     // It answers only for this plug-in's processor; another keeps the
     // framework's behaviour.
     juce::AudioProcessorGraph otherProcessor;
-    EXPECT_EQ (juce::getLegacyParameterTextForValue (otherProcessor, 1, 0.5f), "");
+    EXPECT_EQ (juce::getLegacyParameterTextForValue (otherProcessor, HostParameter::compressorType, 0.5f), "");
 }
 
 TEST (ProcessorSpine, SetParameterWritesActiveChannelAndLiveValues)
 {
     LumidorRM4812AudioProcessor p;
-    p.setParameter (1, 0.3f);
+    p.setParameter (HostParameter::compressorType, 0.3f);
 
     // The type keeps the value it acts as: 0.3 selects the second model.
-    EXPECT_EQ (p.programs[0].values[0][1].load(), 0.5f);
-    EXPECT_EQ (p.programs[0].values[1][1].load(), 0.0f);
-    EXPECT_EQ (p.liveValues[1].load(), 0.5f);
+    EXPECT_EQ (p.programs[0].values[0][HostParameter::compressorType].load(), 0.5f);
+    EXPECT_EQ (p.programs[0].values[1][HostParameter::compressorType].load(), 0.0f);
+    EXPECT_EQ (p.liveValues[HostParameter::compressorType].load(), 0.5f);
     EXPECT_TRUE (p.parametersChanged);
     EXPECT_FALSE (p.presetChanged);
-    EXPECT_EQ (p.getParameterText (1), "FET");
+    EXPECT_EQ (p.getParameterText (HostParameter::compressorType), "FET");
 }
 
 TEST (ProcessorSpine, ASwitchKeepsTheValueItActsAsAndTheHostIsToldOfIt)
 {
+    using namespace HostParameter;
     const struct
     {
         int index;
         float set, kept;
     } rows[] = {
-        { 0, 0.857f, 1.0f }, { 0, 0.0001f, 1.0f }, { 0, 0.0f, 0.0f }, { 0, -0.3f, 0.0f }, { 0, NAN, 0.0f },
-        { 2, 0.394f, 1.0f }, { 2, 1.0f, 1.0f }, { 2, 0.0f, 0.0f },
-        { 1, 0.0f, 0.0f }, { 1, 0.2f, 0.5f }, { 1, 0.5f, 0.5f }, { 1, 0.5001f, 1.0f }, { 1, 1.7f, 1.0f }, { 1, -2.0f, 0.0f },
-        { 1, NAN, 0.0f }, // keeps the model it had
-        { 3, 0.123f, 0.123f }, { 5, 1.5f, 1.5f },
+        { onBypass, 0.857f, 1.0f }, { onBypass, 0.0001f, 1.0f }, { onBypass, 0.0f, 0.0f }, { onBypass, -0.3f, 0.0f },
+        { onBypass, NAN, 0.0f },
+        { linkOn, 0.394f, 1.0f }, { linkOn, 1.0f, 1.0f }, { linkOn, 0.0f, 0.0f },
+        { compressorType, 0.0f, 0.0f }, { compressorType, 0.2f, 0.5f }, { compressorType, 0.5f, 0.5f },
+        { compressorType, 0.5001f, 1.0f }, { compressorType, 1.7f, 1.0f }, { compressorType, -2.0f, 0.0f },
+        { compressorType, NAN, 0.0f }, // keeps the model it had
+        { compressor, 0.123f, 0.123f }, { level, 1.5f, 1.5f },
     };
 
     for (const auto& row : rows)
@@ -227,14 +233,14 @@ TEST (ProcessorSpine, ProgramChangeSendsActiveChannelValuesInOrder)
 TEST (ProcessorSpine, DirectChannelWriteShowsInGetParameterBeforeLiveValues)
 {
     LumidorRM4812AudioProcessor p;
-    p.programs[0].values[1][3] = 0.8f;
+    p.programs[0].values[1][HostParameter::compressor] = 0.8f;
     p.programs[0].activeChannel = 1;
 
-    EXPECT_EQ (p.getParameter (3), 0.8f);
-    EXPECT_EQ (p.getParameterText (3), "2.00");
+    EXPECT_EQ (p.getParameter (HostParameter::compressor), 0.8f);
+    EXPECT_EQ (p.getParameterText (HostParameter::compressor), "2.00");
 
-    p.setParameterNotifyingHost (3, p.getParameter (3));
-    EXPECT_EQ (p.getParameterText (3), "8.00");
+    p.setParameterNotifyingHost (HostParameter::compressor, p.getParameter (HostParameter::compressor));
+    EXPECT_EQ (p.getParameterText (HostParameter::compressor), "8.00");
 }
 
 TEST (ProcessorSpine, ProgramNamesFollowTheActivePresetPath)

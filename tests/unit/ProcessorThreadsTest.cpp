@@ -82,18 +82,18 @@ struct AudioThreadRun
                 // the switches and the type now and then, so that the type
                 // debounce can expire and the on/off ramp and the model
                 // crossfade really run.
-                processor.setParameter (3, 0.5f * (rng.next() + 1.0f));
-                processor.setParameter (4, 0.5f * (rng.next() + 1.0f));
-                processor.setParameter (5, 0.5f * (rng.next() + 1.0f));
+                processor.setParameter (HostParameter::compressor, 0.5f * (rng.next() + 1.0f));
+                processor.setParameter (HostParameter::release, 0.5f * (rng.next() + 1.0f));
+                processor.setParameter (HostParameter::level, 0.5f * (rng.next() + 1.0f));
                 if (rng.nextInt (0, 50) == 0)
-                    processor.setParameter (2, (float) rng.nextInt (0, 1));
+                    processor.setParameter (HostParameter::linkOn, (float) rng.nextInt (0, 1));
                 if (rng.nextInt (0, 400) == 0)
-                    processor.setParameter (0, rng.nextInt (0, 3) == 0 ? 0.0f : 1.0f);
+                    processor.setParameter (HostParameter::onBypass, rng.nextInt (0, 3) == 0 ? 0.0f : 1.0f);
                 // The type waits for 50 ms without a further change before the
                 // model switch starts, so it moves every 80 ms of wall time.
                 if (Clock::now() >= nextTypeChange)
                 {
-                    processor.setParameter (1, 0.5f * (rng.next() + 1.0f));
+                    processor.setParameter (HostParameter::compressorType, 0.5f * (rng.next() + 1.0f));
                     nextTypeChange = Clock::now() + std::chrono::milliseconds (80);
                     ++typeChanges;
                 }

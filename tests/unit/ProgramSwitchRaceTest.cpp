@@ -22,7 +22,7 @@ constexpr int numTrials = 4000;
 constexpr int numTrials = 100000;
 #endif
 
-constexpr int compParam = 3;
+constexpr int compParam = HostParameter::compressor;
 constexpr float automated = 0.9f;
 
 struct Slot

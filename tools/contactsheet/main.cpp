@@ -86,13 +86,13 @@ void writeSamplePresets()
 {
     LumidorRM4812AudioProcessor p;
     writePreset (p, "Init.trmp");
-    p.setParameter (3, 0.55f);
-    p.setParameter (4, 0.35f);
+    p.setParameter (HostParameter::compressor, 0.55f);
+    p.setParameter (HostParameter::release, 0.35f);
     writePreset (p, "Vocals/Smooth Leveler.trmp");
-    p.setParameter (1, 1.0f);
-    p.setParameter (2, 1.0f);
+    p.setParameter (HostParameter::compressorType, 1.0f);
+    p.setParameter (HostParameter::linkOn, 1.0f);
     writePreset (p, "Drums/Glue Bus.trmp");
-    p.setParameter (1, 0.5f);
+    p.setParameter (HostParameter::compressorType, 0.5f);
     writePreset (p, "Bass/Round.trmp");
 }
 
@@ -103,8 +103,8 @@ std::vector<View> views()
          [] (auto& p)
          {
              p.setPresetPath (0, 0, "Vocals/Smooth Leveler.trmp");
-             p.setParameter (3, 0.55f);
-             p.setParameter (4, 0.35f);
+             p.setParameter (HostParameter::compressor, 0.55f);
+             p.setParameter (HostParameter::release, 0.35f);
          },
          {}},
         {"B: Glue Bus changed, Opto, off, link",
@@ -112,12 +112,12 @@ std::vector<View> views()
          {
              p.programs[0].activeChannel = 1;
              p.setPresetPath (0, 1, "Drums/Glue Bus.trmp");
-             p.setParameter (0, 0.0f);
-             p.setParameter (1, 1.0f);
-             p.setParameter (2, 1.0f);
-             p.setParameter (3, 0.0f);
-             p.setParameter (4, 1.0f);
-             p.setParameter (5, 0.75f);
+             p.setParameter (HostParameter::onBypass, 0.0f);
+             p.setParameter (HostParameter::compressorType, 1.0f);
+             p.setParameter (HostParameter::linkOn, 1.0f);
+             p.setParameter (HostParameter::compressor, 0.0f);
+             p.setParameter (HostParameter::release, 1.0f);
+             p.setParameter (HostParameter::level, 0.75f);
          },
          [] (auto& e)
          {
@@ -127,10 +127,10 @@ std::vector<View> views()
         {"FET, file button held",
          [] (auto& p)
          {
-             p.setParameter (1, 0.5f);
-             p.setParameter (3, 1.0f);
-             p.setParameter (4, 0.0f);
-             p.setParameter (5, 0.33f);
+             p.setParameter (HostParameter::compressorType, 0.5f);
+             p.setParameter (HostParameter::compressor, 1.0f);
+             p.setParameter (HostParameter::release, 0.0f);
+             p.setParameter (HostParameter::level, 0.33f);
          },
          [] (auto& e)
          {
@@ -192,7 +192,7 @@ int main (int argc, char** argv)
     writeSamplePresets();
     {
         LumidorRM4812AudioProcessor p;
-        p.setParameter (3, 0.8f);
+        p.setParameter (HostParameter::compressor, 0.8f);
         auto xml = p.writePreset (true);
         if (auto* properties = xml->getChildByName (PatchXml::propertiesTag))
             properties->setAttribute ("presetVersion", "1.1");

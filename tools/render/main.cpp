@@ -2,12 +2,15 @@
 // loaded the way a host loads it.
 
 #include "TestSignal.h"
+#include "plugin/ParameterNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -108,25 +111,26 @@ int typeIndexFrom (const juce::String& text)
     return -1;
 }
 
+/** The six host parameter values, by host parameter index; the plug-in's defaults to start with. */
 struct Settings
 {
-    float values[6] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
-};
+    Settings() { std::copy (std::begin (HostParameter::defaults), std::end (HostParameter::defaults), values); }
 
-const char* const parameterNames[6] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+    float values[HostParameter::count];
+};
 
 bool applySettings (juce::AudioPluginInstance& plugin, const Settings& settings, juce::String& error)
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < HostParameter::count; ++i)
     {
         juce::AudioProcessorParameter* found = nullptr;
         for (auto* parameter : plugin.getParameters())
-            if (parameter->getName (64) == parameterNames[i])
+            if (parameter->getName (64) == HostParameter::names[i])
                 found = parameter;
 
         if (found == nullptr)
         {
-            error = juce::String ("the plug-in has no parameter \"") + parameterNames[i] + "\"";
+            error = juce::String ("the plug-in has no parameter \"") + HostParameter::names[i] + "\"";
             return false;
         }
         found->setValue (settings.values[i]);
@@ -165,9 +169,9 @@ int main (int argc, char* argv[])
 
     Settings settings;
     juce::String error;
-    if (! parseUnit (args, "--compressor", settings.values[3], error)
-        || ! parseUnit (args, "--release", settings.values[4], error)
-        || ! parseUnit (args, "--level", settings.values[5], error))
+    if (! parseUnit (args, "--compressor", settings.values[HostParameter::compressor], error)
+        || ! parseUnit (args, "--release", settings.values[HostParameter::release], error)
+        || ! parseUnit (args, "--level", settings.values[HostParameter::level], error))
         return fail (error);
 
     if (args.containsOption ("--type"))
@@ -175,9 +179,9 @@ int main (int argc, char* argv[])
         const int type = typeIndexFrom (args.getValueForOption ("--type"));
         if (type < 0)
             return fail ("--type must be VCA, FET or Opto");
-        settings.values[1] = (float) type * 0.5f;
+        settings.values[HostParameter::compressorType] = (float) type * 0.5f;
     }
-    for (const auto& [option, index] : { std::pair<const char*, int> { "--link", 2 }, { "--on", 0 } })
+    for (const auto& [option, index] : { std::pair<const char*, int> { "--link", HostParameter::linkOn }, { "--on", HostParameter::onBypass } })
     {
         if (! args.containsOption (option))
             continue;
@@ -291,7 +295,7 @@ int main (int argc, char* argv[])
         if (switchSample >= 0 && ! switchSent && start + n > switchSample)
         {
             Settings switched = settings;
-            switched.values[1] = (float) switchType * 0.5f;
+            switched.values[HostParameter::compressorType] = (float) switchType * 0.5f;
             if (! applySettings (*plugin, switched, error))
                 return fail (error);
         }
