@@ -105,3 +105,28 @@ TEST (StateInLv2Host, DamagedStateStringIsRefusedAndChangesNothing)
 
     plugin->releaseResources();
 }
+
+// A host that restores a session sets the plug-in's ports from it too. When the
+// plug-in refuses its own part of the state, those port values are the host's
+// changes and apply: the host and the plug-in agree on what plays.
+TEST (StateInLv2Host, PortsSetWithARefusedStateApply)
+{
+    auto plugin = HostFixture::loadPrepared (HostFixture::loadLv2, sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    auto* compressor = HostFixture::findParameter (*plugin, "compressor");
+    ASSERT_NE (compressor, nullptr);
+    compressor->setValueNotifyingHost (0.77f);
+    HostFixture::deliverChanges (*plugin, blockSize);
+    const auto saved = saveText (*plugin);
+
+    compressor->setValueNotifyingHost (0.4f);
+    HostFixture::deliverChanges (*plugin, blockSize);
+
+    // The plug-in's own state (inside the string) shows what it plays.
+    restoreText (*plugin, withStateString (saved, "4294967295.A"));
+    EXPECT_EQ (stateStringOf (saveText (*plugin)), stateStringOf (saved)) << "the host set the port from the session, the plug-in kept another value";
+
+    plugin->releaseResources();
+}
+
