@@ -37,7 +37,7 @@ public:
         control current. The values are replaced by the chain's outputs. */
     void dummyProcessing (double& left, double& right) noexcept;
 
-    // Read-only views for diagnostics and tests.
+    // Read-only views; only the tests use them.
     double getControl (int channel) const noexcept { return channel == 0 ? controlLeft : controlRight; }
     double getControlSnapshot (int channel) const noexcept
     {
@@ -45,7 +45,7 @@ public:
     }
     int getWarmupCount() const noexcept { return warmupCount; }
     const BossTransistorRectifier& getRectifier() const noexcept { return rectifier; }
-    /** For tests that switch the detector's solve between its two starts. */
+    /** Only for the tests that switch the detector's solve between its two starts. */
     BossTransistorRectifier& getRectifier() noexcept { return rectifier; }
     const BossPreVCAFilter& getPreVcaFilter() const noexcept { return preVcaFilter; }
 

@@ -172,22 +172,8 @@ inline M solveNodes (const BossTransistorRectifier::Products& k, V& vB, V& vC, V
     {
         countIteration (active, iterations, iteration);
 
-        // The six exponentials, squared side by side so that their latencies overlap.
-        V eB = vB * 0.009765625 + 1.0;
-        V eBn = -vB * 0.009765625 + 1.0;
-        V eC = vC * 0.009765625 + 1.0;
-        V eCn = -vC * 0.009765625 + 1.0;
-        V eBH = (vB - vH) * 0.009765625 + 1.0;
-        V eCH = (vC - vH) * 0.009765625 + 1.0;
-        for (int square = 0; square < 12; ++square)
-        {
-            eB = eB * eB;
-            eBn = eBn * eBn;
-            eC = eC * eC;
-            eCn = eCn * eCn;
-            eBH = eBH * eBH;
-            eCH = eCH * eCH;
-        }
+        V eB = vB, eBn = -vB, eC = vC, eCn = -vC, eBH = vB - vH, eCH = vC - vH;
+        BossTransistorRectifier::fastExpInPlace (eB, eBn, eC, eCn, eBH, eCH);
 
         const V f1 = (vB - vB0) - driveB
                      + (k.kBIsR * (eBH - 1.0) + k.kBIsF * (eB - 1.0) + k.kBGb * vB - k.kBId * (eBn - 1.0));
@@ -362,10 +348,7 @@ inline V solveControl (double rs, V vH, V i, M& active, int* iterations) noexcep
     {
         countIteration (active, iterations, iteration);
 
-        V e = (vH - rs * i) * 0.009765625 + 1.0;
-        for (int square = 0; square < 12; ++square)
-            e = e * e;
-
+        const V e = BossTransistorRectifier::fastExp (vH - rs * i);
         const V g = cubeRootLaw (active, e * junctionConstant);
         const V d = (g - i) / (exponentTimesRs * g * -40.0 + -1.0);
         const V next = i - d;

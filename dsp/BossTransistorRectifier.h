@@ -72,20 +72,34 @@ public:
     void processEnvelope (double& bLeft, double& bRight, double& cLeft, double& cRight) noexcept;
 
     /** (1 + 40 z / 4096)^4096: close to exp(40 z) for |40 z| well below 4096,
-        at the cost of one multiply-add and twelve squarings. */
-    static double fastExp (double z) noexcept
+        at the cost of one multiply-add and twelve squarings. The circuit
+        solves take every junction exponential from here, on one channel
+        (double) or on two side by side (a two-lane vector of doubles). */
+    template <typename V>
+    __attribute__ ((always_inline)) static V fastExp (V z) noexcept
+    {
+        fastExpInPlace (z);
+        return z;
+    }
+
+    /** fastExp() of each argument, in place. The arguments are squared
+        side by side in one loop, so that their latencies overlap. Always
+        inlined, so that a solve compiles as if the loop were written in it:
+        as a call it would count against the solve's own inlining budget,
+        which the mono node solve then exceeds. */
+    template <typename... V>
+    __attribute__ ((always_inline)) static void fastExpInPlace (V&... z) noexcept
     {
         // z * (40 / 4096) equals (z * 40) / 4096 exactly: the scaling is a power of two.
-        double a = z * 0.009765625 + 1.0;
+        ((z = z * 0.009765625 + 1.0), ...);
         for (int k = 0; k < 12; ++k)
-            a = a * a;
-        return a;
+            ((z = z * z), ...);
     }
 
     /** (5.445^(1 - v) - 1) / -4.445 + 1 in single precision: 0 at 0, 1 at 1. */
     static float taper (float v) noexcept;
 
-    // Read-only views for the owning model's diagnostics and for tests.
+    // Read-only views of the state and of the solves' effort; only the tests read them.
     const CircuitState& getState() const noexcept { return state; }
     const CircuitState& getSnapshot() const noexcept { return snapshot; }
     double getReleaseConductance() const noexcept { return releaseConductance; }
@@ -99,7 +113,9 @@ public:
     int getLastControlIterations() const noexcept { return lastControlIterations; }
 
     /** Channel solves since construction that ended at their iteration bound
-        instead of on their stop rule. */
+        instead of on their stop rule. Only the tests read it: the check of the
+        predicted start against the plain one needs to know that its material
+        reaches the bound. */
     struct BoundStops
     {
         long long node = 0;
@@ -180,7 +196,8 @@ public:
     /** True (the default): each node solve starts from the predicted point
         where there is one; false: from the previous solution. Both give the
         result of the solve from the previous solution; the choice is there
-        so that tests can hold them side by side. */
+        only so that tests can hold them side by side (the engine never turns
+        the prediction off). */
     void setPredictedStart (bool shouldPredict) noexcept { predictedStart = shouldPredict; }
 
 private:

@@ -23,6 +23,7 @@ public:
     /** The unlit LDR's resistance (ohm), where the control rests. */
     static constexpr double darkResistance = 1000000.0;
 
+    // Read-only views; only the tests use them.
     /** The LDR resistance (ohm) a channel's amplifier uses next (0 left, 1 right). */
     double getControl (int channel) const noexcept { return channel == 0 ? controlLeft : controlRight; }
     const DODGainStageMK3& getGainStage (int channel) const noexcept { return channel == 0 ? gainStageLeft : gainStageRight; }

@@ -67,6 +67,7 @@ public:
         return 0.111140925425 / (std::exp (drive * -0.025328226669) * -1.00000387486 + 1.0);
     }
 
+    // Read-only views; only the tests use them.
     double getLdrState (int channel) const noexcept { return ldrState[channel & 1]; }
     double getAttackCoeff() const noexcept { return attackCoeff; }
     double getReleaseCoeff() const noexcept { return releaseCoeff; }

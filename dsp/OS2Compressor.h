@@ -25,6 +25,7 @@ public:
     static constexpr double restingResistance = 2500.0;
     static constexpr float outputHighpassFrequency = 3.3862753f;
 
+    // Read-only views; only the tests use them.
     const OS2GainStage& getGainStage() const noexcept { return gainStage; }
     const OS2FullRectifier& getRectifier() const noexcept { return rectifier; }
     double getControl (int channel) const noexcept { return channel == 0 ? controlLeft : controlRight; }

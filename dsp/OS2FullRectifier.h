@@ -37,6 +37,7 @@ public:
         below 0 V, 610 ohm at 1 V, 324 ohm at 1.372 V. */
     static double resistanceForVoltage (double capacitorVoltage) noexcept;
 
+    // Read-only views; only the tests use them.
     double getCapVoltage (int channel) const noexcept { return capVoltage[channel & 1]; }
     double getDiodeVoltage (int channel) const noexcept { return diodeVoltage[channel & 1]; }
     double getReleaseConductance() const noexcept { return releaseConductance; }
