@@ -53,7 +53,9 @@ void saveAsAUserDoes (OnScreen& screen, juce::Component& editor, int menuEntry, 
 
     auto* nameBox = nameBoxOf (list);
     ASSERT_NE (nameBox, nullptr);
-    EXPECT_TRUE (nameBox->hasKeyboardFocus (false));
+    // The window gets the focus back from the closed menu a moment later; a
+    // user starts typing once the browser is there.
+    EXPECT_TRUE (waitUntil ([&] { return nameBox->hasKeyboardFocus (false); }, 2000));
 
     screen.type (name);
     screen.press (juce::KeyPress (juce::KeyPress::returnKey));

@@ -192,14 +192,36 @@ void TalvorFileBrowser::show()
         newFolderComponent_->setBounds (0, 0, 325, 454);
 
     setVisible (true);
-    timerCallback();
-    startTimer (200);
 
     // Typing a name and pressing Return saves, as the user expects; without
     // this the folder box would take the keys and Return would open it.
+    nameBoxAwaitsFocus = 0;
+
     if (mode == saveFileMode)
         if (auto* nameBox = getFileNameBox())
-            nameBox->grabKeyboardFocus();
+            if (nameBox->grabKeyboardFocus(); ! nameBox->hasKeyboardFocus (false))
+                nameBoxAwaitsFocus = focusAttempts;
+
+    timerCallback();
+    startTimer (nameBoxAwaitsFocus > 0 ? focusRetryMs : 200);
+}
+
+void TalvorFileBrowser::giveNameBoxFocus()
+{
+    auto* nameBox = getFileNameBox();
+
+    // The user put the focus somewhere in the dialog already: that stands.
+    if (nameBox == nullptr || ! nameBox->isShowing() || (hasKeyboardFocus (true) && ! nameBox->hasKeyboardFocus (false)))
+    {
+        nameBoxAwaitsFocus = 0;
+        return;
+    }
+
+    // A window takes the focus only while the windowing system gives it to
+    // the window, and a menu that has just closed (where the save commands
+    // are chosen) hands it back a moment later: until then, ask again.
+    nameBox->grabKeyboardFocus();
+    nameBoxAwaitsFocus = nameBox->hasKeyboardFocus (false) ? 0 : nameBoxAwaitsFocus - 1;
 }
 
 juce::TextEditor* TalvorFileBrowser::getFileNameBox() const
@@ -226,6 +248,7 @@ void TalvorFileBrowser::hide()
 {
     hideDialogsOverThis();
     modalHandOver.leave (*this);
+    nameBoxAwaitsFocus = 0;
     stopTimer();
 }
 
@@ -249,6 +272,14 @@ void TalvorFileBrowser::timerCallback()
 {
     if (fileBrowser_ == nullptr || okButton_ == nullptr)
         return;
+
+    if (nameBoxAwaitsFocus > 0)
+    {
+        giveNameBoxFocus();
+
+        if (nameBoxAwaitsFocus == 0)
+            startTimer (200);
+    }
 
     if (mode == openFileMode)
     {

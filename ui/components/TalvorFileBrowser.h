@@ -52,7 +52,8 @@ public:
                        int newFolderImageId);
     ~TalvorFileBrowser() override;
 
-    /** The button timer: runs once at show() and every 200 ms while shown. */
+    /** The button timer: runs once at show() and every 200 ms while shown
+        (faster while the name box waits for the keyboard focus). */
     void timerCallback() override;
     void buttonClicked (juce::Button* button) override;
 
@@ -127,6 +128,14 @@ protected:
 private:
     /** Closes the new-folder dialog or question still up over this one. */
     void hideDialogsOverThis();
+    /** Gives the file name box the keyboard focus once its window has it. */
+    void giveNameBoxFocus();
+
+    // Attempts left to give the name box the focus after show(), one every
+    // focusRetryMs (the button timer runs that fast meanwhile): about a second.
+    static constexpr int focusAttempts = 50;
+    static constexpr int focusRetryMs = 20;
+    int nameBoxAwaitsFocus = 0;
 
     TalvorModalHandOver modalHandOver;
     /** Draws the folder box's text with folderTextThatFits. */
