@@ -66,14 +66,17 @@ void runStereo (benchmark::State& state, Setup setup)
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
 
-const double preDen[3] = { 1.002e6, 17180.3, 0.3 };
-const double preNum[3] = { 1e6, 15150.0, 0.0 };
-const double lpDen[3] = { 1.0, 2e-5, 4e-10 };
-const double lpNum[3] = { 1.0, 0.0, 0.0 };
+const double preDen[3] = {1.002e6, 17180.3, 0.3};
+const double preNum[3] = {1e6, 15150.0, 0.0};
+const double lpDen[3] = {1.0, 2e-5, 4e-10};
+const double lpNum[3] = {1.0, 0.0, 0.0};
 
-auto onePoleSetup = [] (OnePole& f) { f.setFrequency (100.0f); };
-auto highpassSetup = [] (OnePoleHighpass& f) { f.setFrequency (10.0f); };
-auto biquadSetup = [] (SZBase2s& f) { f.setCoeffs (preDen, preNum); };
+auto onePoleSetup = [] (OnePole& f)
+{ f.setFrequency (100.0f); };
+auto highpassSetup = [] (OnePoleHighpass& f)
+{ f.setFrequency (10.0f); };
+auto biquadSetup = [] (SZBase2s& f)
+{ f.setCoeffs (preDen, preNum); };
 
 // Keeps the glide running for the whole measurement by redesigning every block.
 void SZBase2xGliding (benchmark::State& state)

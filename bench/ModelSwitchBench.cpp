@@ -44,7 +44,7 @@ double timeBlock (LumidorRM4812AudioProcessor& p, juce::AudioBuffer<float>& buff
 
 void switchBlock (benchmark::State& state)
 {
-    const float types[] = { (float) state.range (0) * 0.5f, (float) state.range (1) * 0.5f };
+    const float types[] = {(float) state.range (0) * 0.5f, (float) state.range (1) * 0.5f};
     const bool ahead = state.range (2) != 0;
 
     LumidorRM4812AudioProcessor p;
@@ -106,9 +106,16 @@ void steadyBlock (benchmark::State& state)
 } // namespace
 
 BENCHMARK (switchBlock)
-    ->ArgNames ({ "from", "to", "ahead" })
-    ->Args ({ 1, 0, 1 })->Args ({ 1, 0, 0 })
-    ->Args ({ 0, 1, 1 })->Args ({ 0, 1, 0 })
-    ->Args ({ 1, 2, 1 })->Args ({ 1, 2, 0 })
-    ->UseManualTime()->Iterations (20)->Repetitions (3)->ReportAggregatesOnly (true)->Unit (benchmark::kMicrosecond);
+    ->ArgNames ({"from", "to", "ahead"})
+    ->Args ({1, 0, 1})
+    ->Args ({1, 0, 0})
+    ->Args ({0, 1, 1})
+    ->Args ({0, 1, 0})
+    ->Args ({1, 2, 1})
+    ->Args ({1, 2, 0})
+    ->UseManualTime()
+    ->Iterations (20)
+    ->Repetitions (3)
+    ->ReportAggregatesOnly (true)
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (steadyBlock)->ArgName ("type")->DenseRange (0, 2)->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -13,9 +13,17 @@ constexpr int blockSize = 512;
     cost (dry copies, parameter checks, finite and subnormal scans, mixing). */
 struct IdleModel : public ModuleModel
 {
-    float values[5] {};
-    IdleModel() { parameters = values; parameterNum = 5; }
-    void setParameter (int index, float value) override { if ((unsigned int) index < 5u) values[index] = value; }
+    float values[5]{};
+    IdleModel()
+    {
+        parameters = values;
+        parameterNum = 5;
+    }
+    void setParameter (int index, float value) override
+    {
+        if ((unsigned int) index < 5u)
+            values[index] = value;
+    }
     void calcParameter (int) override {}
     float getDefaultParameter (int) override { return 0.0f; }
     const char* getParameterName (int) override { return ""; }

@@ -48,7 +48,7 @@ float measuredGainDb (int type, float compressor, float gainDb)
     StereoSignal io;
     io.left.assign (m.left.begin(), m.left.begin() + n);
     io.right.assign (m.right.begin(), m.right.begin() + n);
-    for (auto* v : { &io.left, &io.right })
+    for (auto* v : {&io.left, &io.right})
         for (auto& x : *v)
             x *= g;
 
@@ -77,14 +77,14 @@ struct Calibration
 const Calibration& calibration (int type)
 {
     static Calibration results[numTypes];
-    static bool done[numTypes] {};
+    static bool done[numTypes]{};
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard (lock);
 
     if (! done[type])
     {
         float lo = 0.0f, hi = 1.0f;
-        Calibration best { 1.0f, gainReductionDb (type, 1.0f) };
+        Calibration best{1.0f, gainReductionDb (type, 1.0f)};
         if (best.gainReduction > targetGainReductionDb)
         {
             for (int step = 0; step < 8; ++step)
@@ -92,7 +92,7 @@ const Calibration& calibration (int type)
                 const float mid = 0.5f * (lo + hi);
                 const float gr = gainReductionDb (type, mid);
                 if (std::abs (gr - targetGainReductionDb) < std::abs (best.gainReduction - targetGainReductionDb))
-                    best = { mid, gr };
+                    best = {mid, gr};
                 (gr < targetGainReductionDb ? lo : hi) = mid;
             }
         }
@@ -119,9 +119,11 @@ void benchmarkModel (benchmark::State& state, Config c)
     prepareModel (*model, c.type, (float) c.rate, c.block, settingsWithCompressor (cal.compressor));
 
     if (c.channels == 2)
-        runBlocks (state, c, [&] (float* l, float* r) { model->process (l, r, c.block); });
+        runBlocks (state, c, [&] (float* l, float* r)
+                   { model->process (l, r, c.block); });
     else
-        runBlocks (state, c, [&] (float* l, float*) { model->process (l, c.block); });
+        runBlocks (state, c, [&] (float* l, float*)
+                   { model->process (l, c.block); });
 
     state.counters["GR_dB"] = c.music ? cal.gainReduction : 0.0f;
 }
@@ -139,20 +141,19 @@ void benchmarkProcessor (benchmark::State& state, Config c)
                {
                    float* channels[2] = { l, r };
                    juce::AudioBuffer<float> buffer (channels, c.channels, c.block);
-                   p.processBlock (buffer, midi);
-               });
+                   p.processBlock (buffer, midi); });
 
     state.counters["GR_dB"] = c.music ? cal.gainReduction : 0.0f;
 }
 
 const bool registered = []
 {
-    for (bool wholeProcessor : { false, true })
+    for (bool wholeProcessor : {false, true})
         for (int type = 0; type < numTypes; ++type)
-            for (int channels : { 1, 2 })
-                for (double rate : { 44100.0, 48000.0, 96000.0 })
-                    for (int block : { 32, 64, 512, 2048 })
-                        for (bool music : { true, false })
+            for (int channels : {1, 2})
+                for (double rate : {44100.0, 48000.0, 96000.0})
+                    for (int block : {32, 64, 512, 2048})
+                        for (bool music : {true, false})
                         {
                             // Hosts also call with very short and very long blocks: the
                             // processor runs them all, so that a gain in the model that
@@ -163,7 +164,7 @@ const bool registered = []
                             if (! usualBlock && ! (wholeProcessor && channels == 2))
                                 continue;
 
-                            const Config c { wholeProcessor, type, channels, rate, block, music };
+                            const Config c{wholeProcessor, type, channels, rate, block, music};
                             const auto name = juce::String ("RealTime/") + (wholeProcessor ? "Processor/" : "Model/") + typeName (type)
                                               + (channels == 2 ? "/stereo/" : "/mono/") + juce::String ((int) rate) + "/"
                                               + juce::String (block) + (music ? "/music" : "/silence");

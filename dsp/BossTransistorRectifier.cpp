@@ -61,7 +61,7 @@ inline Mask2 both (Mask2 a, Mask2 b) noexcept
 }
 inline bool butNot (bool a, bool b) noexcept
 {
-    return a && !b;
+    return a && ! b;
 }
 inline Mask2 butNot (Mask2 a, Mask2 b) noexcept
 {
@@ -241,7 +241,7 @@ inline M predictStart (const NodeJacobian<V>& j, V f1, V f2, V f3, M ready, V& v
     // division saved).
     const M worthIt = (absolute (f1) > predictionFloor) | (absolute (f2) > predictionFloor) | (absolute (f3) > predictionFloor);
     const M wanted = both (ready, worthIt);
-    if (!anyLane (wanted))
+    if (! anyLane (wanted))
         return wanted;
 
     V d1, d2, d3;

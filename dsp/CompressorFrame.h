@@ -388,7 +388,7 @@ private:
         const double sum = interpolator.lastOutput (0) + decimator.lastOutput (0) + interpolator.lastOutput (1)
                            + decimator.lastOutput (1)
                            + controlLeft + controlRight;
-        if (!std::isfinite (sum))
+        if (! std::isfinite (sum))
             resetBuffer();
     }
 

@@ -12,7 +12,7 @@ bool NL1TableStorage::bind (int length, bool keepCurrent, int fallbackLength)
     {
         tableFound = true;
 
-        if (!keepCurrent && needsStorage)
+        if (! keepCurrent && needsStorage)
         {
             // Never smaller than the fallback, so a later miss can always
             // install its zeros in place.
@@ -71,11 +71,11 @@ float NL1TableStorage::reloadRate (float sampleRate) const noexcept
 
 void NL1TableStorage::activate() noexcept
 {
-    if (!tableLoaded)
+    if (! tableLoaded)
         return;
 
     table = loadTarget();
-    loadIntoA = !loadIntoA;
+    loadIntoA = ! loadIntoA;
     tableLoaded = false;
 }
 
@@ -112,7 +112,7 @@ bool NL1TableStorage::loadImage (const void* data, size_t size, const juce::Stri
     in.readInt(); // 1, not used
     const float marker = in.readFloat();
 
-    if (!(marker == 0.0f))
+    if (! (marker == 0.0f))
         return false;
 
     const int points = in.readInt();
@@ -131,13 +131,13 @@ bool NL1TableStorage::loadImage (const void* data, size_t size, const juce::Stri
     if ((juce::int64) count != expectedCount)
         return false;
 
-    if (!std::isfinite (minInput) || !std::isfinite (maxInput) || !(maxInput > minInput))
+    if (! std::isfinite (minInput) || ! std::isfinite (maxInput) || ! (maxInput > minInput))
         return false;
 
     const float newRange = maxInput - minInput;
     const float newScale = (float) (points - 1) / newRange;
 
-    if (!std::isfinite (newRange) || !std::isfinite (newScale))
+    if (! std::isfinite (newRange) || ! std::isfinite (newScale))
         return false;
 
     if (size < (size_t) headerSize + (size_t) count * 4)
@@ -146,7 +146,7 @@ bool NL1TableStorage::loadImage (const void* data, size_t size, const juce::Stri
     in.setPosition (headerSize);
 
     for (int i = 0; i < count; ++i)
-        if (!std::isfinite (in.readFloat()))
+        if (! std::isfinite (in.readFloat()))
             return false;
 
     numPoints = points;

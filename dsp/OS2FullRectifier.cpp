@@ -151,13 +151,13 @@ struct Solve
 
         const double nextVa = va - dva;
         const double nextVb = vb - dvb;
-        if (!(std::isfinite (nextVa) && std::isfinite (nextVb)))
+        if (! (std::isfinite (nextVa) && std::isfinite (nextVb)))
             return true;
 
         va = nextVa;
         vb = nextVb;
 
-        if (!(std::abs (dva) > 1e-12 || std::abs (dvb) > 1e-12))
+        if (! (std::abs (dva) > 1e-12 || std::abs (dvb) > 1e-12))
             return true;
 
         const double h = dvb * 25.0;
@@ -176,7 +176,7 @@ void OS2FullRectifier::processRectifier (double& x) noexcept
 {
     const Jacobian j (releaseConductance, stepOverC);
     Solve s (x, capVoltage[0], diodeVoltage[0]);
-    while (!s.step (j) && s.iterations < maxIterations)
+    while (! s.step (j) && s.iterations < maxIterations)
     {
     }
 
@@ -195,14 +195,14 @@ void OS2FullRectifier::processRectifier (double& left, double& right) noexcept
     Solve r (right, capVoltage[1], diodeVoltage[1]);
 
     bool doneL = false, doneR = false;
-    while (!(doneL || doneR))
+    while (! (doneL || doneR))
     {
         doneL = l.step (j) || l.iterations >= maxIterations;
         doneR = r.step (j) || r.iterations >= maxIterations;
     }
-    while (!doneL)
+    while (! doneL)
         doneL = l.step (j) || l.iterations >= maxIterations;
-    while (!doneR)
+    while (! doneR)
         doneR = r.step (j) || r.iterations >= maxIterations;
 
     lastIterations[0] = l.iterations;

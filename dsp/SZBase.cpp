@@ -13,7 +13,7 @@ double SZBase::s_to_z (const double* coeffs, int order, int k, double rate) noex
     if (order < 0 || coeffs == nullptr)
         return 0.0;
 
-    static constexpr double sign[2] = { 1.0, -1.0 };
+    static constexpr double sign[2] = {1.0, -1.0};
     const int n = order;
     const double bigK = 2.0 * rate;
     double result = 0.0;

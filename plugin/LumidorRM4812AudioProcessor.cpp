@@ -10,7 +10,7 @@
 #include <limits>
 #include <thread>
 
-const int LumidorRM4812AudioProcessor::parameterSteps[numParameters] = { 2, 3, 2, 0, 0, 0 };
+const int LumidorRM4812AudioProcessor::parameterSteps[numParameters] = {2, 3, 2, 0, 0, 0};
 
 namespace
 {
@@ -430,7 +430,7 @@ void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesP
     rampCounter = rampLength;
 
     const int size = juce::jmax (samplesPerBlock, minWorkBufferSize);
-    for (auto* buffer : { &xfadeLeft, &xfadeRight, &dryLeft, &dryRight })
+    for (auto* buffer : {&xfadeLeft, &xfadeRight, &dryLeft, &dryRight})
     {
         buffer->reset();
         *buffer = std::make_unique<float[]> ((size_t) size); // value-initialised: zero
@@ -603,7 +603,7 @@ void LumidorRM4812AudioProcessor::releaseUnusedModels() noexcept
 
 void LumidorRM4812AudioProcessor::prepareIncoming (int index) noexcept
 {
-    const ModelSettings now { lastLink, lastCompressor, lastRelease, lastLevel };
+    const ModelSettings now{lastLink, lastCompressor, lastRelease, lastLevel};
     const bool ready = preparedAhead[index].load() && preparedWith[index] == now;
     preparedAhead[index].store (false);
 
@@ -625,10 +625,10 @@ void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
         return;
 
     // The settings the audio thread will send: what it does with liveValues.
-    const ModelSettings settings { liveValues[HostParameter::linkOn].load() > 0.0f,
-                                   modelParameterFrom (liveValues[HostParameter::compressor].load(), sentCompressor.load()),
-                                   modelParameterFrom (liveValues[HostParameter::release].load(), sentRelease.load()),
-                                   modelParameterFrom (liveValues[HostParameter::level].load(), sentLevel.load()) };
+    const ModelSettings settings{liveValues[HostParameter::linkOn].load() > 0.0f,
+                                 modelParameterFrom (liveValues[HostParameter::compressor].load(), sentCompressor.load()),
+                                 modelParameterFrom (liveValues[HostParameter::release].load(), sentRelease.load()),
+                                 modelParameterFrom (liveValues[HostParameter::level].load(), sentLevel.load())};
 
     // Prepared already for these settings and not played since: preparing
     // it again would not give the state that one preparation gives.
@@ -690,8 +690,7 @@ void LumidorRM4812AudioProcessor::startRequestedSwitch() noexcept
     // from the model that won: dropping the half-faded-in model would click.
 }
 
-void LumidorRM4812AudioProcessor::runModel (int index, float* left, float* right,
-                                            const float* dryL, const float* dryR, int numSamples) noexcept
+void LumidorRM4812AudioProcessor::runModel (int index, float* left, float* right, const float* dryL, const float* dryR, int numSamples) noexcept
 {
     auto* model = models[index];
 

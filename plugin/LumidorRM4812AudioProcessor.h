@@ -132,13 +132,13 @@ public:
 
     //==============================================================================
     // Shared with the editor, which reads and writes them directly.
-    std::atomic<int> currentProgram { 0 };
+    std::atomic<int> currentProgram{0};
     ProgramSlot programs[numPrograms];
-    std::atomic<float> liveValues[numParameters] {};
+    std::atomic<float> liveValues[numParameters]{};
 
-    std::atomic<bool> presetChanged { false };
-    std::atomic<bool> parametersChanged { false };
-    std::atomic<bool> channelChanged { false };
+    std::atomic<bool> presetChanged{false};
+    std::atomic<bool> parametersChanged{false};
+    std::atomic<bool> channelChanged{false};
 
     static constexpr const char* const (&parameterNames)[numParameters] = HostParameter::names;
     static constexpr const float (&parameterDefaults)[numParameters] = HostParameter::defaults;
@@ -169,22 +169,22 @@ private:
     void writeValue (int index, float value) noexcept;
     void switchTo (int program, int channel);
 
-    std::atomic<juce::uint32> switchState { 0 };
-    std::atomic<int> directWriters { 0 };
-    std::atomic<float> waitingValues[numParameters] {};
+    std::atomic<juce::uint32> switchState{0};
+    std::atomic<int> directWriters{0};
+    std::atomic<float> waitingValues[numParameters]{};
     std::mutex switchLock; // between switching threads only; never the audio thread
 
     // Switch values that were set to something else than they act as: the
     // host still shows what it set, so the timer tells it the acting value.
-    std::atomic<juce::uint32> valuesToReport { 0 };
+    std::atomic<juce::uint32> valuesToReport{0};
     void reportChangedSwitchValues();
 
     // The type change is debounced: the parameter setter only stamps the time
     // of the request (lock-free, it may run on the audio thread).
-    std::atomic<juce::uint32> typeChangeStampMs { 0 };
-    std::atomic<bool> typeChangePending { false };
+    std::atomic<juce::uint32> typeChangeStampMs{0};
+    std::atomic<bool> typeChangePending{false};
 
-    std::atomic<bool> prepared { false };
+    std::atomic<bool> prepared{false};
 
     //==============================================================================
     // Audio path. Everything below is touched only by the audio thread, and by
@@ -206,7 +206,7 @@ private:
     void processSlice (float* left, float* right, int numSamples) noexcept;
     void runModel (int index, float* left, float* right, const float* dryL, const float* dryR, int numSamples) noexcept;
 
-    ModuleModel* models[numModels] { &bossCompressor, &os2Compressor, &dodCompressor };
+    ModuleModel* models[numModels]{&bossCompressor, &os2Compressor, &dodCompressor};
 
     std::unique_ptr<float[]> dryLeft, dryRight, xfadeLeft, xfadeRight;
     int workBufferSize = 0;
@@ -230,7 +230,7 @@ private:
     bool lastLink = false;
 
     // The latest debounced model choice; -1 before the first one.
-    std::atomic<int> requestedModel { -1 };
+    std::atomic<int> requestedModel{-1};
 
     //==============================================================================
     // A model switched to is reset and computed (for the VCA model a warm-up
@@ -256,18 +256,18 @@ private:
         }
     };
 
-    std::atomic<juce::uint32> modelOwners { 0 };
+    std::atomic<juce::uint32> modelOwners{0};
     juce::uint32 audioModels = 0;
 
     // Set by the message thread for an idle model it prepared (with the
     // settings it used); the audio thread uses the model as it is when its
     // own settings are the same, and clears the flag when it takes the model.
-    std::atomic<bool> preparedAhead[numModels] {};
-    ModelSettings preparedWith[numModels] {};
+    std::atomic<bool> preparedAhead[numModels]{};
+    ModelSettings preparedWith[numModels]{};
 
     // The continuous values last sent to the models, for the message thread
     // to tell what the audio thread will send (a NaN keeps the last one).
-    std::atomic<float> sentCompressor { 0.0f }, sentRelease { 0.0f }, sentLevel { 0.0f };
+    std::atomic<float> sentCompressor{0.0f}, sentRelease{0.0f}, sentLevel{0.0f};
 
     // Between preparation (prepareToPlay, forceCalcParams) and the timer's
     // model preparation; never taken on the audio thread.

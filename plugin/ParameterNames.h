@@ -25,8 +25,8 @@ enum Index : int
 
 constexpr int count = 6;
 
-inline constexpr const char* names[count] = { c_bypass, c_type, c_link, c_comp, c_release, c_level };
-inline constexpr float defaults[count] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
+inline constexpr const char* names[count] = {c_bypass, c_type, c_link, c_comp, c_release, c_level};
+inline constexpr float defaults[count] = {1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f};
 } // namespace HostParameter
 
 /** Where the host parameters land in each model: the model parameter index
@@ -46,8 +46,8 @@ constexpr int engage = 0;
 
 inline constexpr int forHost[numModels][HostParameter::count] = {
     // onBypass, compressorType, linkOn, compressor, release, level
-    { none, none, 1, 3, 2, 4 }, // VCA: "LinkOn", "Sustain", "Release", "Level"
-    { none, none, 1, 2, 3, 4 }, // FET: "LinkOn", "Comp", "Release", "Level"
-    { none, none, 1, 2, 3, 4 }  // Opto: "LinkOn", "Comp", "Release", "Level"
+    {none, none, 1, 3, 2, 4}, // VCA: "LinkOn", "Sustain", "Release", "Level"
+    {none, none, 1, 2, 3, 4}, // FET: "LinkOn", "Comp", "Release", "Level"
+    {none, none, 1, 2, 3, 4}  // Opto: "LinkOn", "Comp", "Release", "Level"
 };
 } // namespace ModelParameter

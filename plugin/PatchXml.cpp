@@ -163,7 +163,7 @@ int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
     if (root == nullptr)
         return notAPreset;
 
-    if (!hasTag (*root, rootTag) || firstChildElement (*root) == nullptr)
+    if (! hasTag (*root, rootTag) || firstChildElement (*root) == nullptr)
         return bankLayout;
 
     // The selection survives elements after "Properties", so an element a
@@ -210,7 +210,7 @@ int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
 
 bool PatchXml::readProgram (Processor& processor, const juce::XmlElement* root)
 {
-    if (root == nullptr || !hasTag (*root, rootTag))
+    if (root == nullptr || ! hasTag (*root, rootTag))
         return false;
 
     const int program = currentProgramIndex (processor);
@@ -238,12 +238,12 @@ bool PatchXml::readProgram (Processor& processor, const juce::XmlElement* root)
 
 int PatchXml::readPresetFile (Processor& processor, const juce::XmlElement* root)
 {
-    if (root == nullptr || !hasTag (*root, rootTag))
+    if (root == nullptr || ! hasTag (*root, rootTag))
         return notAPreset;
 
     const juce::XmlElement* properties = firstChildElement (*root);
 
-    while (properties != nullptr && !hasTag (*properties, propertiesTag))
+    while (properties != nullptr && ! hasTag (*properties, propertiesTag))
         properties = nextSiblingElement (*properties);
 
     if (properties == nullptr)
@@ -289,12 +289,12 @@ void PatchXml::storeValues (Processor& processor, const juce::XmlElement* first,
 
 bool PatchXml::differsFromCurrent (Processor& processor, const juce::XmlElement* root)
 {
-    if (root == nullptr || !hasTag (*root, rootTag))
+    if (root == nullptr || ! hasTag (*root, rootTag))
         return false;
 
     for (auto* e = firstChildElement (*root); e != nullptr; e = nextSiblingElement (*e))
     {
-        if (!hasTag (*e, propertiesTag))
+        if (! hasTag (*e, propertiesTag))
             continue;
 
         for (auto* v = firstChildElement (*e); v != nullptr; v = nextSiblingElement (*v))
@@ -303,7 +303,7 @@ bool PatchXml::differsFromCurrent (Processor& processor, const juce::XmlElement*
             float fileValue = 0.0f;
 
             // A value the reader would skip cannot make a difference either.
-            if (!decodeValue (*v, index, fileValue))
+            if (! decodeValue (*v, index, fileValue))
                 continue;
 
             float current = processor.getParameter (index);
@@ -332,7 +332,7 @@ juce::String PatchXml::encodeValue (int index, float value)
         return juce::String (model > 0.0f ? (model < 2.0f ? (int) model : 2) : 0);
     }
 
-    if (!std::isfinite (value))
+    if (! std::isfinite (value))
         value = (unsigned int) index < (unsigned int) numValues ? LumidorRM4812AudioProcessor::parameterDefaults[index] : 0.0f;
 
     return juce::String ((double) value, 5);
@@ -360,7 +360,7 @@ bool PatchXml::decodeValue (const juce::XmlElement& valueElement, int& index, fl
         number *= 0.5;
 
     // Out-of-range doubles would become infinities as floats.
-    if (!std::isfinite (number) || std::abs (number) > (double) FLT_MAX)
+    if (! std::isfinite (number) || std::abs (number) > (double) FLT_MAX)
         return false;
 
     index = found;

@@ -19,7 +19,7 @@ struct ProgramSlot
     static constexpr int numChannels = 2;
     static constexpr int numValues = HostParameter::count;
 
-    std::atomic<int> activeChannel { 0 };
+    std::atomic<int> activeChannel{0};
     juce::String presetPath[numChannels];
-    std::atomic<float> values[numChannels][numValues] {};
+    std::atomic<float> values[numChannels][numValues]{};
 };

@@ -39,7 +39,7 @@ bool RegularFile::read (const juce::File& file, size_t maxBytes, std::vector<cha
 
     struct stat info;
 
-    if (::fstat (fd, &info) != 0 || !isRegular (info) || info.st_size < 0
+    if (::fstat (fd, &info) != 0 || ! isRegular (info) || info.st_size < 0
         || info.st_size > (off_t) maxBytes)
         return false;
 

@@ -61,7 +61,7 @@ std::string repairedUtf8 (const char* utf8, size_t numBytes)
 // Same checks for every source of text before the framework's parser sees it.
 std::unique_ptr<juce::XmlElement> parseCheckedUtf8 (const char* utf8, size_t numBytes)
 {
-    if (!XmlParseGuard::isSafeToParse (utf8, numBytes))
+    if (! XmlParseGuard::isSafeToParse (utf8, numBytes))
         return {};
 
     const auto text = repairedUtf8 (utf8, numBytes);
@@ -90,11 +90,11 @@ public:
 
         skipMisc();
 
-        if (!openElement())
+        if (! openElement())
             return false;
 
-        while (!open.empty())
-            if (!contentItem())
+        while (! open.empty())
+            if (! contentItem())
                 return false;
 
         skipMisc();
@@ -148,7 +148,7 @@ private:
     // letter, '_' or ':', as XML requires.
     size_t name() const noexcept
     {
-        if (i >= n || !(isNameChar (s[i]) && !(s[i] >= '0' && s[i] <= '9') && s[i] != '-' && s[i] != '.'))
+        if (i >= n || ! (isNameChar (s[i]) && ! (s[i] >= '0' && s[i] <= '9') && s[i] != '-' && s[i] != '.'))
             return 0;
 
         size_t end = i;
@@ -219,7 +219,7 @@ private:
             i += attributeLength;
             skipSpace();
 
-            if (!startsWith ("="))
+            if (! startsWith ("="))
                 return false;
 
             ++i;
@@ -271,7 +271,7 @@ private:
             i += nameLength;
             skipSpace();
 
-            if (!startsWith (">"))
+            if (! startsWith (">"))
                 return false;
 
             ++i;
@@ -325,7 +325,7 @@ std::unique_ptr<juce::XmlElement> XmlParseGuard::parseFile (const juce::File& fi
 {
     std::vector<char> bytes;
 
-    if (!RegularFile::read (file, (size_t) maxDocumentBytes, bytes))
+    if (! RegularFile::read (file, (size_t) maxDocumentBytes, bytes))
         return {};
 
     // The framework's text decoding: UTF-8 (with or without its byte-order

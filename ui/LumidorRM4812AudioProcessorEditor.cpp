@@ -212,10 +212,7 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
 
     // The dialogs are the editor's own children, shown over the whole window;
     // they do not hand a modal state back to the editor when they close.
-    savePresetBrowser_ = std::make_unique<TalvorPresetBrowser> (childLayout[savePresetBrowserRow].name, "Save", userPresetFolder, "*.trmp",
-                                                                TalvorFileBrowser::saveFileMode, TalvorFileBrowser::saveAsHeader,
-                                                                TalvorAlertComponent::saveButtonImage, TalvorAlertComponent::cancelButtonImage,
-                                                                TalvorAlertComponent::newFolderButtonImage, &processor, presetMenu_.get());
+    savePresetBrowser_ = std::make_unique<TalvorPresetBrowser> (childLayout[savePresetBrowserRow].name, "Save", userPresetFolder, "*.trmp", TalvorFileBrowser::saveFileMode, TalvorFileBrowser::saveAsHeader, TalvorAlertComponent::saveButtonImage, TalvorAlertComponent::cancelButtonImage, TalvorAlertComponent::newFolderButtonImage, &processor, presetMenu_.get());
     addChildComponent (*savePresetBrowser_);
     savePresetBrowser_->needChangeParentModal (false);
     savePresetBrowser_->setBounds (childLayout[savePresetBrowserRow].bounds());
@@ -225,8 +222,7 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
     overwritePresetComponent_->needChangeParentModal (false);
     overwritePresetComponent_->setBounds (childLayout[overwritePresetComponentRow].bounds());
 
-    alert_ = std::make_unique<TalvorAlertComponent> (childLayout[alertRow].name, alertIcon, TalvorAlertComponent::okButtonImage,
-                                                     TalvorAlertComponent::cancelButtonImage);
+    alert_ = std::make_unique<TalvorAlertComponent> (childLayout[alertRow].name, alertIcon, TalvorAlertComponent::okButtonImage, TalvorAlertComponent::cancelButtonImage);
     addChildComponent (*alert_);
     alert_->needChangeParentModal (false);
     alert_->setBounds (childLayout[alertRow].bounds());
@@ -508,7 +504,7 @@ void LumidorRM4812AudioProcessorEditor::createPresetFolder()
 {
     const auto folder = LumidorRM4812AudioProcessor::getUserPresetFolder();
 
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         folder.createDirectory();
 }
 

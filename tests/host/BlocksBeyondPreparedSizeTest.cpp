@@ -29,16 +29,16 @@ void PrintTo (const OversizedCase& c, std::ostream* os)
 
 std::vector<OversizedCase> oversizedCases()
 {
-        std::vector<OversizedCase> cases;
+    std::vector<OversizedCase> cases;
 
     for (const auto& [format, load] : HostFixture::formats)
-        for (double rate : { 44100.0, 96000.0, 192000.0 })
-            for (int hostBlockSize : { 513, 1024, 4096 })
-                cases.push_back ({ format, load, rate, 512, hostBlockSize });
+        for (double rate : {44100.0, 96000.0, 192000.0})
+            for (int hostBlockSize : {513, 1024, 4096})
+                cases.push_back ({format, load, rate, 512, hostBlockSize});
 
     // A small prepared size, so that one block is cut into many pieces.
-    cases.push_back ({ "VST3", HostFixture::loadVst3, 48000.0, 32, 1000 });
-    cases.push_back ({ "LV2", HostFixture::loadLv2, 48000.0, 32, 1000 });
+    cases.push_back ({"VST3", HostFixture::loadVst3, 48000.0, 32, 1000});
+    cases.push_back ({"LV2", HostFixture::loadLv2, 48000.0, 32, 1000});
     return cases;
 }
 
@@ -150,5 +150,4 @@ INSTANTIATE_TEST_SUITE_P (Hosted, BlocksBeyondPreparedSize, ::testing::ValuesIn 
                           {
                               const auto& c = info.param;
                               return std::string (c.format) + "_" + std::to_string ((int) c.rate) + "Hz_prepared"
-                                   + std::to_string (c.preparedSize) + "_blocks" + std::to_string (c.hostBlockSize);
-                          });
+                                   + std::to_string (c.preparedSize) + "_blocks" + std::to_string (c.hostBlockSize); });

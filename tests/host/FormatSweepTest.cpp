@@ -19,7 +19,7 @@ struct SweepCase
     int type;
 };
 
-const char* const typeNames[] = { "VCA", "FET", "Opto" };
+const char* const typeNames[] = {"VCA", "FET", "Opto"};
 
 void PrintTo (const SweepCase& c, std::ostream* os)
 {
@@ -31,8 +31,8 @@ std::vector<SweepCase> sweepCases()
     std::vector<SweepCase> cases;
     for (int type = 0; type < 3; ++type)
     {
-        cases.push_back ({ "VST3", HostFixture::loadVst3, type });
-        cases.push_back ({ "LV2", HostFixture::loadLv2, type });
+        cases.push_back ({"VST3", HostFixture::loadVst3, type});
+        cases.push_back ({"LV2", HostFixture::loadLv2, type});
     }
     return cases;
 }
@@ -86,8 +86,8 @@ TEST_P (FormatAndType, RatesAndBlockSizesStayClean)
     const auto& c = GetParam();
     juce::Random noise (3);
 
-    for (double rate : { 44100.0, 96000.0, 192000.0 })
-        for (int blockSize : { 1, 7, 512, 4096 })
+    for (double rate : {44100.0, 96000.0, 192000.0})
+        for (int blockSize : {1, 7, 512, 4096})
         {
             SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blockSize));
             juce::String error;
@@ -107,7 +107,8 @@ TEST_P (FormatAndType, RatesAndBlockSizesStayClean)
             type->setValueNotifyingHost (0.5f * (float) c.type);
             compressor->setValueNotifyingHost (0.8f);
             level->setValueNotifyingHost (1.0f);
-            renderBlocks (*plugin, blockSize, blockSize, [] (int, int) { return 0.0f; });
+            renderBlocks (*plugin, blockSize, blockSize, [] (int, int)
+                          { return 0.0f; });
             juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
             const int loud = (int) (0.15 * rate);
@@ -115,8 +116,7 @@ TEST_P (FormatAndType, RatesAndBlockSizesStayClean)
                                         {
                                             if (i >= loud)
                                                 return 0.0f;
-                                            return 0.9f * (noise.nextFloat() * 2.0f - 1.0f) * (float) std::abs (std::sin (0.0002 * i));
-                                        });
+                                            return 0.9f * (noise.nextFloat() * 2.0f - 1.0f) * (float) std::abs (std::sin (0.0002 * i)); });
             EXPECT_EQ (census.nonFinite, 0);
             EXPECT_EQ (census.subnormal, 0);
             EXPECT_LE (census.peak, 16.0f);
@@ -138,17 +138,21 @@ TEST_P (FormatAndType, HostileInputThroughTheWrapperComesOutClean)
     plugin->enableAllBuses();
     plugin->prepareToPlay (48000.0, 256);
     type->setValueNotifyingHost (0.5f * (float) c.type);
-    renderBlocks (*plugin, 256, 256, [] (int, int) { return 0.0f; });
+    renderBlocks (*plugin, 256, 256, [] (int, int)
+                  { return 0.0f; });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const auto hostile = renderBlocks (*plugin, 2048, 256, [&] (int i, int ch) { return i % 3 == 0 ? nan : (ch == 0 ? inf : 1.0e-39f); });
+    const auto hostile = renderBlocks (*plugin, 2048, 256, [&] (int i, int ch)
+                                       { return i % 3 == 0 ? nan : (ch == 0 ? inf : 1.0e-39f); });
     EXPECT_EQ (hostile.nonFinite, 0);
     EXPECT_EQ (hostile.subnormal, 0);
 
-    renderBlocks (*plugin, 256, 256, [] (int, int) { return 0.0f; });
-    const auto after = renderBlocks (*plugin, 4096, 256, [] (int i, int) { return 0.5f * (float) std::sin (0.03 * i); });
+    renderBlocks (*plugin, 256, 256, [] (int, int)
+                  { return 0.0f; });
+    const auto after = renderBlocks (*plugin, 4096, 256, [] (int i, int)
+                                     { return 0.5f * (float) std::sin (0.03 * i); });
     EXPECT_EQ (after.nonFinite, 0);
     EXPECT_EQ (after.subnormal, 0);
     EXPECT_GT (after.peak, 1.0e-3f) << "silent after the hostile input";
@@ -162,7 +166,6 @@ INSTANTIATE_TEST_SUITE_P (Hosted, FormatAndType, ::testing::ValuesIn (sweepCases
 // through each wrapper: the three types must sound different.
 TEST (HostedTypes, EachTypeSoundsDifferentThroughEachFormat)
 {
-    
     for (const auto& [format, load] : HostFixture::formats)
     {
         SCOPED_TRACE (format);
@@ -177,13 +180,16 @@ TEST (HostedTypes, EachTypeSoundsDifferentThroughEachFormat)
             plugin->prepareToPlay (48000.0, 512);
             // The LV2 host re-creates and restores the plug-in in prepareToPlay,
             // and the first block after a restore runs with the restored state.
-            renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
+            renderBlocks (*plugin, 512, 512, [] (int, int)
+                          { return 0.0f; });
             HostFixture::findParameter (*plugin, "compressorType")->setValueNotifyingHost (0.5f * (float) type);
             HostFixture::findParameter (*plugin, "compressor")->setValueNotifyingHost (0.8f);
-            renderBlocks (*plugin, 512, 512, [] (int, int) { return 0.0f; });
+            renderBlocks (*plugin, 512, 512, [] (int, int)
+                          { return 0.0f; });
             juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
             // Past the model crossfade (2048 samples at 48 kHz).
-            renderBlocks (*plugin, 4096, 512, [] (int, int) { return 0.0f; });
+            renderBlocks (*plugin, 4096, 512, [] (int, int)
+                          { return 0.0f; });
 
             juce::AudioBuffer<float> out (2, 512);
             for (int ch = 0; ch < 2; ++ch)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
 #include <memory>
@@ -92,8 +92,8 @@ inline void PrintTo (const Format& format, std::ostream* os)
 }
 
 inline const Format formats[] = {
-    { "VST3", loadVst3 },
-    { "LV2", loadLv2 },
+    {"VST3", loadVst3},
+    {"LV2", loadLv2},
 };
 
 /** An instance prepared to play the way a host prepares it (all buses on);

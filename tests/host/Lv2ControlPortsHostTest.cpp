@@ -17,7 +17,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-const char* const names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+const char* const names[] = {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"};
 
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
 {
@@ -161,8 +161,8 @@ TEST (Lv2ControlPorts, EachParameterIsOnePortAndNoPatchProperty)
 
 TEST (Lv2ControlPorts, HostChangesReachTheProcessorAndARestoredStateWinsOverOlderPortValues)
 {
-    const float set[6] = { 0.0f, 0.5f, 1.0f, 0.73f, 0.125f, 0.9f };
-    const float defaults[6] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
+    const float set[6] = {0.0f, 0.5f, 1.0f, 0.73f, 0.125f, 0.9f};
+    const float defaults[6] = {1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f};
 
     auto first = loadPrepared();
     ASSERT_NE (first, nullptr);
@@ -200,7 +200,7 @@ TEST (Lv2ControlPorts, HostChangesReachTheProcessorAndARestoredStateWinsOverOlde
     HostFixture::deliverChanges (*second, blockSize);
     {
         SCOPED_TRACE ("after the host changed two ports");
-        const float expected[6] = { 0.0f, 1.0f, 1.0f, 0.4f, 0.125f, 0.9f };
+        const float expected[6] = {0.0f, 1.0f, 1.0f, 0.4f, 0.125f, 0.9f};
         expectProcessorHolds (saveText (*second), expected);
     }
 
@@ -234,9 +234,9 @@ void PrintTo (const SelfChangeCase& c, std::ostream* os)
 
 using Values = std::array<float, 6>;
 
-const Values portsSet { 0.0f, 0.5f, 1.0f, 0.73f, 0.125f, 0.9f };
-const Values inState { 0.0f, 1.0f, 1.0f, 0.35f, 0.8f, 0.25f };
-const Values defaultValues { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
+const Values portsSet{0.0f, 0.5f, 1.0f, 0.73f, 0.125f, 0.9f};
+const Values inState{0.0f, 1.0f, 1.0f, 0.35f, 0.8f, 0.25f};
+const Values defaultValues{1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f};
 
 /** A value other than v that the parameter takes as it stands (a step for the
     switches and the type). */
@@ -251,7 +251,7 @@ float otherValue (size_t index, float v)
 
 Values otherValues (const Values& values)
 {
-    Values result {};
+    Values result{};
     for (size_t i = 0; i < 6; ++i)
         result[i] = otherValue (i, values[i]);
     return result;
@@ -345,9 +345,9 @@ TEST_P (Lv2PortsAfterSelfChange, EveryHostChangeAppliesAlsoBackToThePluginsValue
     // Without the window the host's ports may still show the values from
     // before, and a switch has only one other value: the host first sets each
     // port to the plug-in's value (a change where the port showed another).
-    const std::pair<const char*, Values> steps[] = { { "to the plug-in's values", changed },
-                                                     { "to other values", otherValues (changed) },
-                                                     { "back", changed } };
+    const std::pair<const char*, Values> steps[] = {{"to the plug-in's values", changed},
+                                                    {"to other values", otherValues (changed)},
+                                                    {"back", changed}};
     for (const auto& [step, values] : steps)
     {
         SCOPED_TRACE (juce::String ("the host set every port ") + step);
@@ -362,11 +362,12 @@ TEST_P (Lv2PortsAfterSelfChange, EveryHostChangeAppliesAlsoBackToThePluginsValue
 
 INSTANTIATE_TEST_SUITE_P (Lv2ControlPorts,
                           Lv2PortsAfterSelfChange,
-                          ::testing::Values (SelfChangeCase { "ProgramChange", Change::program, false },
-                                             SelfChangeCase { "ProgramChangeWithWindow", Change::program, true },
-                                             SelfChangeCase { "StateLoad", Change::state, false },
-                                             SelfChangeCase { "StateLoadWithWindow", Change::state, true }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          ::testing::Values (SelfChangeCase{"ProgramChange", Change::program, false},
+                                             SelfChangeCase{"ProgramChangeWithWindow", Change::program, true},
+                                             SelfChangeCase{"StateLoad", Change::state, false},
+                                             SelfChangeCase{"StateLoadWithWindow", Change::state, true}),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 namespace
 {
@@ -417,9 +418,9 @@ TEST (Lv2ControlPorts, PortsTheHostSetsRightAfterARestoreApplyUnlessTheyAreFromT
         Values expected;
     };
     const Case cases[] = {
-        { "the host sets other values than the state's ports held, before the first block", saved, otherValues (inState), otherValues (inState) },
-        { "a preset with port values only", portsOnly (saved), {}, inState },
-        { "a session whose ports are older than the plug-in's own change", olderPorts, {}, defaultValues },
+        {"the host sets other values than the state's ports held, before the first block", saved, otherValues (inState), otherValues (inState)},
+        {"a preset with port values only", portsOnly (saved), {}, inState},
+        {"a session whose ports are older than the plug-in's own change", olderPorts, {}, defaultValues},
     };
 
     for (const auto& c : cases)

@@ -46,7 +46,7 @@ TEST (StateInLv2Host, DamagedStateStringIsRefusedAndChangesNothing)
     ASSERT_NE (plugin, nullptr);
 
     // Away from the defaults, so that a reset would show as a change.
-    for (const auto& [name, value] : { std::pair { "compressor", 0.77f }, { "level", 0.31f }, { "linkOn", 1.0f } })
+    for (const auto& [name, value] : {std::pair{"compressor", 0.77f}, {"level", 0.31f}, {"linkOn", 1.0f}})
     {
         auto* parameter = HostFixture::findParameter (*plugin, name);
         ASSERT_NE (parameter, nullptr) << name;
@@ -57,35 +57,38 @@ TEST (StateInLv2Host, DamagedStateStringIsRefusedAndChangesNothing)
     const auto before = saveText (*plugin);
     const auto good = stateStringOf (before);
     const int dot = good.indexOfChar ('.');
-    ASSERT_GT (dot, 0) << "no state string in the host's state:\n" << before;
+    ASSERT_GT (dot, 0) << "no state string in the host's state:\n"
+                       << before;
     const auto length = good.substring (0, dot).getLargeIntValue();
     const auto body = good.substring (dot + 1);
     ASSERT_GT (body.length(), 8);
 
-    auto withBody = [&] (juce::int64 claimedLength, const juce::String& text) { return juce::String (claimedLength) + "." + text; };
-    auto replacedAt = [&] (int index, const juce::String& character) { return withBody (length, body.replaceSection (index, 1, character)); };
+    auto withBody = [&] (juce::int64 claimedLength, const juce::String& text)
+    { return juce::String (claimedLength) + "." + text; };
+    auto replacedAt = [&] (int index, const juce::String& character)
+    { return withBody (length, body.replaceSection (index, 1, character)); };
 
     const std::pair<const char*, juce::String> cases[] = {
-        { "length -1", "-1.A" },
-        { "length 2^32 - 1", "4294967295.A" },
-        { "length 3000000000", "3000000000.A" },
-        { "length -1 before the real text", withBody (-1, body) },
-        { "a length of 20 digits", "99999999999999999999." + body },
-        { "empty", "" },
-        { "no dot", body },
-        { "dot only", "." },
-        { "no length", "." + body },
-        { "a sign before the length", "+" + good },
-        { "a space before the length", " " + good },
-        { "length one more than the text holds", withBody (length + 1, body) },
-        { "length one less than the text holds", withBody (length - 1, body) },
-        { "one character short", withBody (length, body.dropLastCharacters (1)) },
-        { "one character more", withBody (length, body + "A") },
-        { "'#' in the text", replacedAt (3, "#") },
-        { "',' in the text", replacedAt (body.length() / 2, ",") },
-        { "'~' in the text", replacedAt (body.length() - 2, "~") },
-        { "a space in the text", replacedAt (5, " ") },
-        { "a non-ASCII character in the text", replacedAt (7, juce::String::fromUTF8 ("\xc3\xa9")) },
+        {"length -1", "-1.A"},
+        {"length 2^32 - 1", "4294967295.A"},
+        {"length 3000000000", "3000000000.A"},
+        {"length -1 before the real text", withBody (-1, body)},
+        {"a length of 20 digits", "99999999999999999999." + body},
+        {"empty", ""},
+        {"no dot", body},
+        {"dot only", "."},
+        {"no length", "." + body},
+        {"a sign before the length", "+" + good},
+        {"a space before the length", " " + good},
+        {"length one more than the text holds", withBody (length + 1, body)},
+        {"length one less than the text holds", withBody (length - 1, body)},
+        {"one character short", withBody (length, body.dropLastCharacters (1))},
+        {"one character more", withBody (length, body + "A")},
+        {"'#' in the text", replacedAt (3, "#")},
+        {"',' in the text", replacedAt (body.length() / 2, ",")},
+        {"'~' in the text", replacedAt (body.length() - 2, "~")},
+        {"a space in the text", replacedAt (5, " ")},
+        {"a non-ASCII character in the text", replacedAt (7, juce::String::fromUTF8 ("\xc3\xa9"))},
     };
 
     for (const auto& [name, stateString] : cases)
@@ -129,4 +132,3 @@ TEST (StateInLv2Host, PortsSetWithARefusedStateApply)
 
     plugin->releaseResources();
 }
-

@@ -19,12 +19,12 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter expectedParameters[] = {
-    { "onBypass", 1.0f, "On" },
-    { "compressorType", 0.0f, "VCA" },
-    { "linkOn", 0.0f, "Off" },
-    { "compressor", 0.2f, "2.00" },
-    { "release", 0.5f, "5.00" },
-    { "level", 0.5f, "5.00" },
+    {"onBypass", 1.0f, "On"},
+    {"compressorType", 0.0f, "VCA"},
+    {"linkOn", 0.0f, "Off"},
+    {"compressor", 0.2f, "2.00"},
+    {"release", 0.5f, "5.00"},
+    {"level", 0.5f, "5.00"},
 };
 
 class PluginInHost : public ::testing::TestWithParam<HostFixture::Format>
@@ -96,7 +96,8 @@ TEST_P (PluginInHost, ProcessesABlockOfAudio)
     plugin->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 // Programs reach hosts through the VST3 unit/program-list interface.
 TEST (PluginInVst3Host, HasTwelveInitProgramsThatSwitch)
@@ -141,8 +142,7 @@ juce::Image grabScreen (juce::Rectangle<int> area)
 
     juce::Image result;
 
-    if (XImage* pixels = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
-                                    (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    if (XImage* pixels = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
     {
         result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
 
@@ -184,7 +184,8 @@ TEST (PluginInVst3Host, OpensItsOwnWindowAndPaintsIt)
     // The window shows its picture: the dark top bar above the light panel,
     // and the many colours of a drawn panel rather than a blank window.
     juce::Image screen;
-    const auto brightness = [&screen] (int x, int y) { return screen.getPixelAt (x, y).getPerceivedBrightness(); };
+    const auto brightness = [&screen] (int x, int y)
+    { return screen.getPixelAt (x, y).getPerceivedBrightness(); };
     const auto numColours = [&screen]
     {
         std::set<juce::uint32> colours;
@@ -204,8 +205,7 @@ TEST (PluginInVst3Host, OpensItsOwnWindowAndPaintsIt)
                                     return false;
                                 lastRead = now;
                                 screen = grabScreen (editor->getScreenBounds());
-                                return screen.isValid() && brightness (10, 60) < 0.3f && brightness (10, 200) > 0.6f && numColours() > 200u;
-                            });
+                                return screen.isValid() && brightness (10, 60) < 0.3f && brightness (10, 200) > 0.6f && numColours() > 200u; });
 
     ASSERT_TRUE (screen.isValid());
     EXPECT_EQ (editor->getWidth(), 325);

@@ -105,7 +105,7 @@ long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, const std::v
     long allocations = 0;
 
     std::thread audioThread ([&]
-    {
+                             {
         const int largest = *std::max_element (blockSizes.begin(), blockSizes.end());
         juce::AudioBuffer<float> storage (2, largest);
         juce::MidiBuffer midi;
@@ -140,8 +140,7 @@ long allocationsWhileProcessing (juce::AudioPluginInstance& plugin, const std::v
             AllocationCounter counter;
             plugin.processBlock (buffer, midi);
             allocations += counter.getCount();
-        }
-    });
+        } });
 
     audioThread.join();
     return allocations;
@@ -172,15 +171,14 @@ TEST (Vst3Process, AllocatesNothingAtAnyRateOrBlockSize)
     constexpr int preparedBlockSize = 512;
     juce::Random rng (4812);
 
-    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
     {
         auto plugin = HostFixture::loadPrepared (HostFixture::loadVst3, rate, preparedBlockSize);
         ASSERT_NE (plugin, nullptr);
 
         // Hosts also send blocks longer than they prepared for: those must
         // not allocate either.
-        for (int blockSize : { 1, 2, 31, 64, 256, 511, preparedBlockSize,
-                               preparedBlockSize + 1, 2 * preparedBlockSize, 8 * preparedBlockSize })
+        for (int blockSize : {1, 2, 31, 64, 256, 511, preparedBlockSize, preparedBlockSize + 1, 2 * preparedBlockSize, 8 * preparedBlockSize})
         {
             SCOPED_TRACE (std::to_string ((int) rate) + " Hz, blocks of " + std::to_string (blockSize));
             const int numBlocks = juce::jlimit (24, 400, (int) (0.25 * rate) / blockSize);
@@ -197,14 +195,14 @@ TEST (Lv2Process, AllocatesNothingWhenBlockSizesVaryWithinThePreparedSize)
     // size from one call to the next: growing back up to the prepared size
     // must reuse the storage prepared for it.
     constexpr int preparedBlockSize = 512;
-    const int cycle[] = { 512, 1, 64, 2, 512, 31, 256, 511, 512, 100, 512 };
+    const int cycle[] = {512, 1, 64, 2, 512, 31, 256, 511, 512, 100, 512};
     std::vector<int> blockSizes;
     for (int round = 0; round < 4; ++round)
         blockSizes.insert (blockSizes.end(), std::begin (cycle), std::end (cycle));
 
     juce::Random rng (1248);
 
-    for (double rate : { 22050.0, 48000.0, 192000.0 })
+    for (double rate : {22050.0, 48000.0, 192000.0})
     {
         SCOPED_TRACE (std::to_string ((int) rate) + " Hz");
         auto plugin = HostFixture::loadPrepared (HostFixture::loadLv2, rate, preparedBlockSize);

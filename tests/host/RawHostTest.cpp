@@ -1,5 +1,5 @@
-#include "HostFixture.h"
 #include "AllocationCounter.h"
+#include "HostFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,9 @@ struct UridMap
 
     const char* uriOf (LV2_URID urid) const { return urid >= 1 && (int) urid <= count ? uris[urid - 1] : ""; }
 
-    char uris[maxUris][maxLength] {};
+    char uris[maxUris][maxLength]{};
     int count = 0;
-    LV2_URID_Map feature { this, map };
+    LV2_URID_Map feature{this, map};
 };
 
 /** The plug-in's saved state properties, kept without allocating when read. */
@@ -79,7 +79,7 @@ struct Lv2StateStore
 
     static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
     {
-        static_cast<Lv2StateStore*> (handle)->properties.push_back ({ key, type, std::string (static_cast<const char*> (value), size) });
+        static_cast<Lv2StateStore*> (handle)->properties.push_back ({key, type, std::string (static_cast<const char*> (value), size)});
         return LV2_STATE_SUCCESS;
     }
 
@@ -105,7 +105,10 @@ class MemoryStream final : public Steinberg::IBStream,
 {
 public:
     MemoryStream() { bytes.reserve (1 << 22); }
-    explicit MemoryStream (std::vector<char> content) : bytes (std::move (content)) {}
+    explicit MemoryStream (std::vector<char> content)
+        : bytes (std::move (content))
+    {
+    }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
     {
@@ -149,7 +152,8 @@ public:
 
     Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
     {
-        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (Steinberg::int64) bytes.size();
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position
+                                                                      : (Steinberg::int64) bytes.size();
         position = std::max<Steinberg::int64> (0, base + pos);
         if (result != nullptr)
             *result = position;
@@ -212,8 +216,8 @@ protected:
         descriptor = getDescriptor (0);
         ASSERT_NE (descriptor, nullptr);
 
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), UridMap::map (&uridMap, LV2_ATOM__Int), &maxBlockLength };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+        options[0] = {LV2_OPTIONS_INSTANCE, 0, UridMap::map (&uridMap, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), UridMap::map (&uridMap, LV2_ATOM__Int), &maxBlockLength};
+        options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
 
         instance = instantiate();
         ASSERT_NE (instance, nullptr);
@@ -249,11 +253,11 @@ protected:
     const LV2_Descriptor* descriptor = nullptr;
     UridMap uridMap;
     const int32_t maxBlockLength = blockSize;
-    LV2_Options_Option options[2] {};
-    const LV2_Feature mapFeature { LV2_URID__map, &uridMap.feature };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, options };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature* const features[4] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+    LV2_Options_Option options[2]{};
+    const LV2_Feature mapFeature{LV2_URID__map, &uridMap.feature};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+    const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature* const features[4] = {&mapFeature, &optionsFeature, &boundedFeature, nullptr};
     juce::String bundlePath;
     LV2_Handle instance = nullptr;
     const LV2_State_Interface* state = nullptr;
@@ -269,14 +273,18 @@ TEST_F (RawLv2Host, EntryPointsFailWithoutEndingTheHostWhenAllocationsThrow)
     LV2_State_Status restoreStatus = LV2_STATE_SUCCESS, saveStatus = LV2_STATE_SUCCESS;
     Lv2StateStore savedWhileFailing;
     savedWhileFailing.properties.reserve (16);
-    const char* const calls[] = { "instantiate", "state restore", "state save", "activate" };
-    bool returned[4] {};
+    const char* const calls[] = {"instantiate", "state restore", "state save", "activate"};
+    bool returned[4]{};
     {
         AllocationFailure failure;
-        returned[0] = returnsNormally ([&] { second = instantiate(); });
-        returned[1] = returnsNormally ([&] { restoreStatus = restore (saved); });
-        returned[2] = returnsNormally ([&] { saveStatus = save (savedWhileFailing); });
-        returned[3] = returnsNormally ([&] { descriptor->activate (instance); });
+        returned[0] = returnsNormally ([&]
+                                       { second = instantiate(); });
+        returned[1] = returnsNormally ([&]
+                                       { restoreStatus = restore (saved); });
+        returned[2] = returnsNormally ([&]
+                                       { saveStatus = save (savedWhileFailing); });
+        returned[3] = returnsNormally ([&]
+                                       { descriptor->activate (instance); });
     }
     descriptor->deactivate (instance);
 
@@ -317,10 +325,10 @@ TEST_F (RawLv2Host, StateStringWhoseLengthDisagreesWithItsTextIsRefused)
     const auto length = std::stoll (good.substr (0, dot));
     const auto body = good.substr (dot + 1);
 
-    for (const auto& damaged : { std::string ("4294967295.A"),
-                                 std::to_string (length + 1) + "." + body,
-                                 std::to_string (length - 1) + "." + body,
-                                 std::to_string (length) + "." + body.substr (1) })
+    for (const auto& damaged : {std::string ("4294967295.A"),
+                                std::to_string (length + 1) + "." + body,
+                                std::to_string (length - 1) + "." + body,
+                                std::to_string (length) + "." + body.substr (1)})
     {
         stateString->value = damaged;
         EXPECT_NE (restore (saved), LV2_STATE_SUCCESS) << damaged.substr (0, 24);
@@ -339,16 +347,16 @@ TEST (RawVst3Host, InterfacesFailWithoutEndingTheHostWhenAllocationsThrow)
     ASSERT_NE (handle, nullptr) << ::dlerror();
     const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry"));
     const auto moduleExit = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit"));
-    const auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
+    const auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
     ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
     ASSERT_TRUE (moduleEntry (handle));
 
     auto* factory = getFactory();
     ASSERT_NE (factory, nullptr);
-    PClassInfo componentClass {};
+    PClassInfo componentClass{};
     for (int32 i = 0; i < factory->countClasses(); ++i)
     {
-        PClassInfo info {};
+        PClassInfo info{};
         if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
             componentClass = info;
     }
@@ -363,20 +371,25 @@ TEST (RawVst3Host, InterfacesFailWithoutEndingTheHostWhenAllocationsThrow)
     MemoryStream saved;
     ASSERT_TRUE (succeeded (component->getState (&saved)));
 
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, 48000.0 };
+    Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, blockSize, 48000.0};
     MemoryStream toRestore (saved.bytes);
     MemoryStream savedWhileFailing;
     Vst::IComponent* second = nullptr;
     tresult createResult = kResultOk, setupResult = kResultOk, activeResult = kResultOk, setResult = kResultOk, getResult = kResultOk;
-    const char* const calls[] = { "createInstance", "setupProcessing", "setActive", "setState", "getState" };
-    bool returned[5] {};
+    const char* const calls[] = {"createInstance", "setupProcessing", "setActive", "setState", "getState"};
+    bool returned[5]{};
     {
         AllocationFailure failure;
-        returned[0] = returnsNormally ([&] { createResult = factory->createInstance (componentClass.cid, Vst::IComponent::iid, (void**) &second); });
-        returned[1] = returnsNormally ([&] { setupResult = processor->setupProcessing (setup); });
-        returned[2] = returnsNormally ([&] { activeResult = component->setActive (true); });
-        returned[3] = returnsNormally ([&] { setResult = component->setState (&toRestore); });
-        returned[4] = returnsNormally ([&] { getResult = component->getState (&savedWhileFailing); });
+        returned[0] = returnsNormally ([&]
+                                       { createResult = factory->createInstance (componentClass.cid, Vst::IComponent::iid, (void**) &second); });
+        returned[1] = returnsNormally ([&]
+                                       { setupResult = processor->setupProcessing (setup); });
+        returned[2] = returnsNormally ([&]
+                                       { activeResult = component->setActive (true); });
+        returned[3] = returnsNormally ([&]
+                                       { setResult = component->setState (&toRestore); });
+        returned[4] = returnsNormally ([&]
+                                       { getResult = component->getState (&savedWhileFailing); });
     }
     component->setActive (false);
 

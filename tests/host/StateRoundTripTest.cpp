@@ -77,7 +77,7 @@ std::unique_ptr<juce::XmlElement> patchOf (const juce::MemoryBlock& component)
     if (offset < 0)
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary (static_cast<const char*> (component.getData()) + offset,
-                                                    (int) component.getSize() - offset);
+                                                   (int) component.getSize() - offset);
 }
 
 juce::String fiveDecimals (juce::Random& rng)
@@ -91,7 +91,7 @@ juce::String fiveDecimals (juce::Random& rng)
     that renders show its settings. */
 juce::XmlElement randomBank (juce::Random& rng, int& activeProgram)
 {
-    const char* names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+    const char* names[] = {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"};
     activeProgram = rng.nextInt (12);
 
     juce::XmlElement root ("talvorPatch");
@@ -153,7 +153,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin)
     for (int pos = 0; pos < all.getNumSamples(); pos += blockSize)
     {
         const int n = std::min (blockSize, all.getNumSamples() - pos);
-        float* channels[2] = { all.getWritePointer (0) + pos, all.getWritePointer (1) + pos };
+        float* channels[2] = {all.getWritePointer (0) + pos, all.getWritePointer (1) + pos};
         juce::AudioBuffer<float> block (channels, 2, n);
         plugin.processBlock (block, midi);
     }
@@ -210,7 +210,9 @@ TEST (StateInVst3Host, RandomBankRoundTripsByteForByteAndSoundsTheSame)
         auto savedPatch = patchOf (componentState (saved));
         ASSERT_NE (savedPatch, nullptr);
         EXPECT_TRUE (savedPatch->isEquivalentTo (&bank, false))
-            << "saved:\n" << savedPatch->toString() << "\nloaded:\n" << bank.toString();
+            << "saved:\n"
+            << savedPatch->toString() << "\nloaded:\n"
+            << bank.toString();
 
         auto b = loadVst3();
         ASSERT_NE (b, nullptr);
@@ -291,11 +293,11 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
             break;
 
     // Lengths that claim more than the chunk holds (or are negative).
-    for (juce::uint32 length : { (juce::uint32) (size - 8 + 1), 0x7ffffff8u, 0xfffffff8u })
+    for (juce::uint32 length : {(juce::uint32) (size - 8 + 1), 0x7ffffff8u, 0xfffffff8u})
         expectUnchanged ("header length " + juce::String::toHexString ((juce::int64) length), withBigEndian (4, length));
-    for (juce::uint32 length : { (juce::uint32) (size - bankHeaderEnd + 1), 0x7fffffffu, 0xffffffffu })
+    for (juce::uint32 length : {(juce::uint32) (size - bankHeaderEnd + 1), 0x7fffffffu, 0xffffffffu})
         expectUnchanged ("bank chunk length " + juce::String::toHexString ((juce::int64) length), withBigEndian (bankLengthAt, length));
-    for (juce::int64 length : { (juce::int64) size, (juce::int64) 0x7fffffffffffffff, (juce::int64) -1 })
+    for (juce::int64 length : {(juce::int64) size, (juce::int64) 0x7fffffffffffffff, (juce::int64) -1})
     {
         auto damaged = component;
         const auto bytes = juce::ByteOrder::swapIfBigEndian (length);
@@ -331,7 +333,7 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
             auto damaged = out.getMemoryBlock();
             // The bank's byte size and its chunk length cover the trailer too.
             const auto growth = (juce::int64) damaged.getSize() - size;
-            for (int offset : { 20, bankLengthAt })
+            for (int offset : {20, bankLengthAt})
             {
                 auto* field = static_cast<char*> (damaged.getData()) + offset;
                 const auto length = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) ((juce::int64) juce::ByteOrder::bigEndianInt (field) + growth));
@@ -353,14 +355,14 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
         const auto rebuilt = withPrivateData (juce::MemoryBlock (static_cast<const char*> (component.getData()) + privateStart, (size_t) privateLength));
         ASSERT_TRUE (rebuilt == component) << "the private data is not where the wrapper keeps it";
 
-        expectUnchanged ("private data: two billion properties", withPrivateData (tree ([] (auto& out) { out.writeCompressedInt (0x7fffffff); })));
+        expectUnchanged ("private data: two billion properties", withPrivateData (tree ([] (auto& out)
+                                                                                        { out.writeCompressedInt (0x7fffffff); })));
         expectUnchanged ("private data: two billion children", withPrivateData (tree ([] (auto& out)
-        {
+                                                                                      {
             out.writeCompressedInt (0);
-            out.writeCompressedInt (0x7fffffff);
-        })));
+            out.writeCompressedInt (0x7fffffff); })));
         expectUnchanged ("private data: children nested 200000 deep", withPrivateData (tree ([] (auto& out)
-        {
+                                                                                             {
             out.writeCompressedInt (0);
             out.writeCompressedInt (1);
             for (int i = 0; i < 200000; ++i)
@@ -368,27 +370,25 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
                 out.writeString ("a");
                 out.writeCompressedInt (0);
                 out.writeCompressedInt (1);
-            }
-        })));
+            } })));
         expectUnchanged ("private data: an array of two billion values", withPrivateData (tree ([] (auto& out)
-        {
+                                                                                                {
             out.writeCompressedInt (1);
             out.writeString ("Bypass");
             out.writeCompressedInt (6);
             out.writeByte (7);
-            out.writeCompressedInt (0x7fffffff);
-        })));
+            out.writeCompressedInt (0x7fffffff); })));
     }
 
     // Random bytes after valid headers whose lengths match them.
     juce::Random noise (7);
-    for (int length : { 1, 8, 64, xmlLength, size })
+    for (int length : {1, 8, 64, xmlLength, size})
     {
         juce::MemoryBlock damaged (component.getData(), (size_t) bankHeaderEnd);
         damaged.setSize ((size_t) (bankHeaderEnd + length));
         noise.fillBitsRandomly (static_cast<char*> (damaged.getData()) + bankHeaderEnd, (size_t) length);
-        const juce::uint32 lengths[] = { juce::ByteOrder::swapIfLittleEndian ((juce::uint32) (bankHeaderEnd - 8 + length)),
-                                         juce::ByteOrder::swapIfLittleEndian ((juce::uint32) length) };
+        const juce::uint32 lengths[] = {juce::ByteOrder::swapIfLittleEndian ((juce::uint32) (bankHeaderEnd - 8 + length)),
+                                        juce::ByteOrder::swapIfLittleEndian ((juce::uint32) length)};
         std::memcpy (static_cast<char*> (damaged.getData()) + 20, &lengths[0], 4);
         std::memcpy (static_cast<char*> (damaged.getData()) + bankLengthAt, &lengths[1], 4);
         expectUnchanged ("random bytes after the headers: " + juce::String (length), damaged);
@@ -428,7 +428,7 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
         std::memcpy (static_cast<char*> (listPastTheEnd.getData()) + 40, &farOffset, 4);
         expectUnchanged ("preset file, chunk list past the end", listPastTheEnd);
 
-        for (juce::int64 offset : { (juce::int64) -100, (juce::int64) 76 + 1, (juce::int64) 0x7ffffffffffffff0 })
+        for (juce::int64 offset : {(juce::int64) -100, (juce::int64) 76 + 1, (juce::int64) 0x7ffffffffffffff0})
         {
             auto entryOutOfRange = preset;
             const auto bytes = juce::ByteOrder::swapIfBigEndian (offset);
@@ -523,7 +523,7 @@ TEST (StateInVst3Host, PresetFileLoadsOnlyItsFirstValidComponentEntry)
     auto list = [&] (std::vector<PresetEntry> head, const char* restId)
     {
         while ((int) head.size() < numEntries)
-            head.push_back ({ restId, firstSize, otherSize });
+            head.push_back ({restId, firstSize, otherSize});
         return head;
     };
 
@@ -549,7 +549,7 @@ TEST (StateInVst3Host, PresetFileLoadsOnlyItsFirstValidComponentEntry)
 
     // One component entry among entries of other kinds, the same size of file.
     double oneEntryMs = 0.0;
-    const auto oneEntry = load (presetFile ({ &first, &other }, list ({ { "Comp", 0, firstSize } }, "Cont")), oneEntryMs);
+    const auto oneEntry = load (presetFile ({&first, &other}, list ({{"Comp", 0, firstSize}}, "Cont")), oneEntryMs);
     ASSERT_TRUE (oneEntry == first) << "a preset file with one component entry did not load";
 
     struct Case
@@ -558,15 +558,15 @@ TEST (StateInVst3Host, PresetFileLoadsOnlyItsFirstValidComponentEntry)
         std::vector<PresetEntry> entries;
     };
     const Case cases[] = {
-        { "every entry a component entry", list ({ { "Comp", 0, firstSize } }, "Comp") },
-        { "an entry past the end first", list ({ { "Comp", (juce::int64) 1 << 40, firstSize }, { "Comp", 0, firstSize } }, "Comp") },
+        {"every entry a component entry", list ({{"Comp", 0, firstSize}}, "Comp")},
+        {"an entry past the end first", list ({{"Comp", (juce::int64) 1 << 40, firstSize}, {"Comp", 0, firstSize}}, "Comp")},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         double ms = 0.0;
-        const auto loaded = load (presetFile ({ &first, &other }, c.entries), ms);
+        const auto loaded = load (presetFile ({&first, &other}, c.entries), ms);
         EXPECT_TRUE (loaded == first) << "the state is not the first valid entry's";
         // Loose on purpose: loading every entry takes seconds.
         EXPECT_LT (ms, 10.0 * oneEntryMs + 250.0) << "one entry loads in " << oneEntryMs << " ms";

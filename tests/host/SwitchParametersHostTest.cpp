@@ -16,7 +16,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-const char* const names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+const char* const names[] = {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"};
 
 struct Declared
 {
@@ -26,12 +26,12 @@ struct Declared
 };
 
 const Declared declared[] = {
-    { "onBypass", { "Off", "On" }, true },
-    { "compressorType", { "VCA", "FET", "Opto" }, false },
-    { "linkOn", { "Off", "On" }, true },
-    { "compressor", {}, false },
-    { "release", {}, false },
-    { "level", {}, false },
+    {"onBypass", {"Off", "On"}, true},
+    {"compressorType", {"VCA", "FET", "Opto"}, false},
+    {"linkOn", {"Off", "On"}, true},
+    {"compressor", {}, false},
+    {"release", {}, false},
+    {"level", {}, false},
 };
 
 class SwitchesInHost : public ::testing::TestWithParam<HostFixture::Format>
@@ -68,7 +68,8 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
             EXPECT_EQ (parameter->isBoolean(), expected.onOff);
         }
 
-        const auto stepValue = [steps] (int i) { return (float) i / (float) (steps - 1); };
+        const auto stepValue = [steps] (int i)
+        { return (float) i / (float) (steps - 1); };
 
         for (int current = 0; current < steps; ++current)
         {
@@ -101,8 +102,12 @@ TEST_P (SwitchesInHost, SwitchesAreSteppedWithTheirTextsAndTheRestIsContinuous)
             float value;
             const char* text;
         } between[] = {
-            { "onBypass", 0.42f, "On" }, { "onBypass", 0.0001f, "On" }, { "linkOn", 0.7f, "On" },
-            { "compressorType", 0.3f, "FET" }, { "compressorType", 0.5001f, "Opto" }, { "compressor", 0.123f, "1.23" },
+            {"onBypass", 0.42f, "On"},
+            {"onBypass", 0.0001f, "On"},
+            {"linkOn", 0.7f, "On"},
+            {"compressorType", 0.3f, "FET"},
+            {"compressorType", 0.5001f, "Opto"},
+            {"compressor", 0.123f, "1.23"},
         };
 
         for (const auto& row : between)
@@ -118,9 +123,9 @@ TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProje
     // values lie on the five-decimal grid that the state keeps, so they must
     // come back bit for bit.
     const float rows[][6] = {
-        { 0.0f, 0.0f, 1.0f, 0.31f, 0.125f, 0.9f },
-        { 1.0f, 0.5f, 0.0f, 0.73001f, 0.0f, 1.0f },
-        { 0.0f, 1.0f, 1.0f, 0.99999f, 0.5f, 0.00001f },
+        {0.0f, 0.0f, 1.0f, 0.31f, 0.125f, 0.9f},
+        {1.0f, 0.5f, 0.0f, 0.73001f, 0.0f, 1.0f},
+        {0.0f, 1.0f, 1.0f, 0.99999f, 0.5f, 0.00001f},
     };
 
     for (const auto& row : rows)
@@ -196,8 +201,7 @@ TEST_P (SwitchesInHost, AnyValuesReadTheSameBeforeASaveAndAfterTheRestore)
                                     for (int i = 0; i < 6; ++i)
                                         if (std::abs (HostFixture::findParameter (*second, names[i])->getValue() - before[i]) > 0.5e-5f + 1e-7f)
                                             return false;
-                                    return true;
-                                });
+                                    return true; });
 
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (HostFixture::findParameter (*second, names[i])->getValue(), before[i])
@@ -212,7 +216,8 @@ TEST_P (SwitchesInHost, AnyValuesReadTheSameBeforeASaveAndAfterTheRestore)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, SwitchesInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Formats, SwitchesInHost, ::testing::ValuesIn (HostFixture::formats), [] (const auto& info)
+                          { return std::string (info.param.name); });
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include <new>
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    #define RM4812_COUNT_MALLOC 0
+#define RM4812_COUNT_MALLOC 0
 #else
-    #define RM4812_COUNT_MALLOC 1
+#define RM4812_COUNT_MALLOC 1
 #endif
 
 namespace

@@ -39,14 +39,14 @@ TEST (AllocationCounter, SeesNewVectorsFrameworkBuffersAndMalloc)
 
 TEST (AllocationCounter, CountsOnlyTheCallingThread)
 {
-    std::atomic<int> stage { 0 };
-    std::thread other ([&stage] {
+    std::atomic<int> stage{0};
+    std::thread other ([&stage]
+                       {
         while (stage.load() != 1)
             std::this_thread::yield();
         std::vector<int> v (1000);
         (void) v;
-        stage.store (2);
-    });
+        stage.store (2); });
 
     AllocationCounter counter;
     stage.store (1);

@@ -22,11 +22,12 @@ TEST (AudioPathConcurrency, ControlThreadsRaceTheAudioThread)
     }
     p.prepareToPlay (44100.0, 256);
 
-    std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 };
-    std::atomic<long> unclean { 0 };
+    std::atomic<bool> running{true};
+    std::atomic<long> blocks{0};
+    std::atomic<long> unclean{0};
 
-    std::thread audio ([&] {
+    std::thread audio ([&]
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         double phase = 0.0;
@@ -44,11 +45,11 @@ TEST (AudioPathConcurrency, ControlThreadsRaceTheAudioThread)
                     bad += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
             unclean += bad;
             ++blocks;
-        }
-    });
+        } });
 
     // The host's parameter thread.
-    std::thread parameters ([&] {
+    std::thread parameters ([&]
+                            {
         juce::Random random (1);
         while (running.load())
         {
@@ -58,8 +59,7 @@ TEST (AudioPathConcurrency, ControlThreadsRaceTheAudioThread)
             const int index = indices[random.nextInt (5)];
             p.setParameter (index, random.nextFloat());
             std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-    });
+        } });
 
     // The message thread: program changes and the debounce timer, with pauses
     // long enough for the debounced switches to happen, until eight type

@@ -24,10 +24,10 @@ constexpr int levelParam = HostParameter::level;
 /** A processor driven by three gain models: VCA x2, FET x3, Opto x4. */
 struct Rig
 {
-    FakeModel vca { 2.0f };
-    FakeModel fet { 3.0f };
-    FakeModel opto { 4.0f };
-    FakeModel* fakes[3] { &vca, &fet, &opto };
+    FakeModel vca{2.0f};
+    FakeModel fet{3.0f};
+    FakeModel opto{4.0f};
+    FakeModel* fakes[3]{&vca, &fet, &opto};
     Processor p;
     juce::MidiBuffer midi;
 
@@ -77,10 +77,23 @@ bool isCleanSample (float x)
 //==============================================================================
 TEST (AudioPath, RampLengthFollowsTheHostRate)
 {
-    const struct { double rate; int length; } cases[] = {
-        { 22050.0, 1024 }, { 32000.0, 1024 }, { 34049.99, 1024 }, { 34050.0, 2048 }, { 44100.0, 2048 },
-        { 48000.0, 2048 }, { 67999.0, 2048 }, { 68000.0, 4096 }, { 96000.0, 4096 }, { 135999.0, 4096 },
-        { 136000.0, 8192 }, { 192000.0, 8192 },
+    const struct
+    {
+        double rate;
+        int length;
+    } cases[] = {
+        {22050.0, 1024},
+        {32000.0, 1024},
+        {34049.99, 1024},
+        {34050.0, 2048},
+        {44100.0, 2048},
+        {48000.0, 2048},
+        {67999.0, 2048},
+        {68000.0, 4096},
+        {96000.0, 4096},
+        {135999.0, 4096},
+        {136000.0, 8192},
+        {192000.0, 8192},
     };
     for (const auto& c : cases)
         EXPECT_EQ (Processor::rampLengthForRate (c.rate), c.length) << c.rate;
@@ -89,9 +102,21 @@ TEST (AudioPath, RampLengthFollowsTheHostRate)
 TEST (AudioPath, TypeValueSelectsTheNearestModel)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const struct { float value; int model; } cases[] = {
-        { 0.0f, 0 }, { 0.001f, 1 }, { 0.25f, 1 }, { 0.5f, 1 }, { 0.5001f, 2 }, { 1.0f, 2 },
-        { -0.5f, 0 }, { 7.0f, 2 }, { inf, 2 }, { -inf, 0 },
+    const struct
+    {
+        float value;
+        int model;
+    } cases[] = {
+        {0.0f, 0},
+        {0.001f, 1},
+        {0.25f, 1},
+        {0.5f, 1},
+        {0.5001f, 2},
+        {1.0f, 2},
+        {-0.5f, 0},
+        {7.0f, 2},
+        {inf, 2},
+        {-inf, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ (Processor::modelIndexForType (c.value, -1), c.model) << c.value;
@@ -142,7 +167,7 @@ TEST (AudioPath, PreparationHandsEveryModelTheCurrentSettings)
     // The VCA model calls its compression setting "Sustain" and keeps it after "Release".
     EXPECT_EQ (r.vca.values[3], 0.3f);
     EXPECT_EQ (r.vca.values[2], 0.6f);
-    for (auto* f : { &r.fet, &r.opto })
+    for (auto* f : {&r.fet, &r.opto})
     {
         EXPECT_EQ (f->values[2], 0.3f);
         EXPECT_EQ (f->values[3], 0.6f);
@@ -184,7 +209,7 @@ TEST (AudioPath, ChangedParametersReachOnlyThePlayingModel)
 
     // The idle models are left alone (the message thread may be preparing
     // one); a model switched to gets every setting when it is prepared.
-    for (auto* f : { &r.fet, &r.opto })
+    for (auto* f : {&r.fet, &r.opto})
         for (int i = 0; i < FakeModel::numParameters; ++i)
             EXPECT_EQ (f->sets[i] + f->calcs[i], 0);
 
@@ -210,11 +235,14 @@ TEST (AudioPath, ChangedParametersReachOnlyThePlayingModel)
 
 TEST (AudioPath, BlocksUpToAndBeyondTheWorkBuffersAreProcessedWholeWithoutAllocating)
 {
-    const struct { int preparedBlock, block, longestModelCall; } cases[] = {
-        { 512, 16384, 16384 },
-        { 32768, 32768, 32768 },
-        { 512, 20000, 16384 },
-        { 512, 40000, 16384 },
+    const struct
+    {
+        int preparedBlock, block, longestModelCall;
+    } cases[] = {
+        {512, 16384, 16384},
+        {32768, 32768, 32768},
+        {512, 20000, 16384},
+        {512, 40000, 16384},
     };
 
     for (const auto& c : cases)
@@ -254,7 +282,7 @@ TEST (AudioPath, BlocksUpToAndBeyondTheWorkBuffersAreProcessedWholeWithoutAlloca
 
 TEST (AudioPath, MonoInputFeedsBothOutputsAndTheStereoEntry)
 {
-    for (const bool on : { true, false })
+    for (const bool on : {true, false})
     {
         Rig r;
         setLayout (r.p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
@@ -322,7 +350,7 @@ TEST (AudioPath, OffFromTheStartPassesEveryBlockUntouchedAndCallsNoModel)
 
 TEST (AudioPath, SwitchingOffFadesToExactlyTheDryInputOverOneRampLength)
 {
-    for (const double rate : { 32000.0, 44100.0, 96000.0 })
+    for (const double rate : {32000.0, 44100.0, 96000.0})
     {
         Rig r;
         r.prepare (rate, 512);
@@ -370,7 +398,7 @@ TEST (AudioPath, SwitchingOnClearsThePlayingModelsSignalStateFirstAndFadesIn)
     EXPECT_EQ (r.vca.callsAtLastBufferReset, 0);
 
     // An idle model is reset when it is prepared to play.
-    for (auto* f : { &r.fet, &r.opto })
+    for (auto* f : {&r.fet, &r.opto})
         EXPECT_EQ (f->bufferResets, 0);
 
     for (int i = 0; i < 3000; ++i)
@@ -465,7 +493,7 @@ TEST (AudioPath, ABurstOfTypeChangesGivesOneSwitchToTheLastValue)
     r.prepare();
     r.clearCounts();
 
-    for (const float v : { 0.3f, 0.9f, 0.0f, 0.7f, 0.4f })
+    for (const float v : {0.3f, 0.9f, 0.0f, 0.7f, 0.4f})
     {
         r.p.setParameter (typeParam, v);
         r.p.timerCallback();
@@ -594,12 +622,12 @@ TEST (AudioPath, NonFiniteAudioNeverLeavesAndAPoisonedModelRecovers)
 
     juce::AudioBuffer<float> buffer (2, 8);
     const float inf = std::numeric_limits<float>::infinity();
-    const float in[8] = { 0.5f, std::nanf (""), inf, -inf, 1e-40f, -0.25f, 0.0f, 0.125f };
+    const float in[8] = {0.5f, std::nanf (""), inf, -inf, 1e-40f, -0.25f, 0.0f, 0.125f};
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 8; ++i)
             buffer.setSample (ch, i, in[i]);
     r.p.processBlock (buffer, r.midi);
-    const float expected[8] = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.25f };
+    const float expected[8] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.25f};
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ (buffer.getSample (ch, i), expected[i]) << ch << " " << i;
@@ -632,8 +660,7 @@ namespace
 /** Runs `seconds` of a test signal through `p` in blocks of `block`, calling
     `atBlock` before each block with the block's start sample; returns the
     number of unclean output samples and counts allocations into `allocations`. */
-int renderAndCount (Processor& p, double rate, int block, double seconds,
-                    const std::function<void (int)>& atBlock, long& allocations)
+int renderAndCount (Processor& p, double rate, int block, double seconds, const std::function<void (int)>& atBlock, long& allocations)
 {
     const int total = (int) (seconds * rate);
     juce::AudioBuffer<float> buffer (2, block);
@@ -669,9 +696,9 @@ int renderAndCount (Processor& p, double rate, int block, double seconds,
 
 TEST (AudioPath, RealModelsGiveCleanOutputAtEveryRateAndBlockSize)
 {
-    for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (const double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
     {
-        for (const int block : { 1, 7, 64, 333, 4096, 20000 })
+        for (const int block : {1, 7, 64, 333, 4096, 20000})
         {
             Processor p;
             p.prepareToPlay (rate, block);
@@ -679,18 +706,25 @@ TEST (AudioPath, RealModelsGiveCleanOutputAtEveryRateAndBlockSize)
             bool switched = false;
             long allocations = 0;
 
-            const int unclean = renderAndCount (p, rate, block, 0.3, [&] (int start) {
-                if (! switched && start >= total / 6)
+            const int unclean = renderAndCount (
+                p,
+                rate,
+                block,
+                0.3,
+                [&] (int start)
                 {
-                    switched = true;
-                    p.setParameter (typeParam, 1.0f);
-                    std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
-                    p.timerCallback();
-                    p.setParameter (compParam, 1.0f);
-                    p.setParameter (linkParam, 1.0f);
-                }
-                p.setParameter (onParam, (start >= total / 3 && start < total / 2) ? 0.0f : 1.0f);
-            }, allocations);
+                    if (! switched && start >= total / 6)
+                    {
+                        switched = true;
+                        p.setParameter (typeParam, 1.0f);
+                        std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
+                        p.timerCallback();
+                        p.setParameter (compParam, 1.0f);
+                        p.setParameter (linkParam, 1.0f);
+                    }
+                    p.setParameter (onParam, (start >= total / 3 && start < total / 2) ? 0.0f : 1.0f);
+                },
+                allocations);
 
             EXPECT_EQ (unclean, 0) << rate << " Hz, blocks of " << block;
             EXPECT_EQ (allocations, 0) << rate << " Hz, blocks of " << block;
@@ -707,22 +741,55 @@ TEST (AudioPath, ProcessBlockNeverAllocatesWhateverTheControlsDo)
     p.prepareToPlay (44100.0, 512);
     long allocations = 0;
 
-    const int unclean = renderAndCount (p, 44100.0, 512, 2.0, [&p] (int start) {
-        switch ((start / 512) % 40)
+    const int unclean = renderAndCount (
+        p,
+        44100.0,
+        512,
+        2.0,
+        [&p] (int start)
         {
-            case 1: p.setParameter (compParam, 0.7f); p.setParameter (releaseParam, 0.1f); break;
-            case 3: p.setParameter (levelParam, 0.9f); p.setParameter (linkParam, 1.0f); break;
-            case 5: p.setCurrentProgram (3); break;                   // a type change by program
-            case 6: std::this_thread::sleep_for (std::chrono::milliseconds (60)); p.timerCallback(); break;
-            case 9: p.setParameter (typeParam, 1.0f); break;
-            case 10: std::this_thread::sleep_for (std::chrono::milliseconds (60)); p.timerCallback(); break;
-            case 11: p.setParameter (typeParam, 0.0f); break;         // back during the fade
-            case 12: std::this_thread::sleep_for (std::chrono::milliseconds (60)); p.timerCallback(); break;
-            case 20: p.setCurrentProgram (5); break;                  // off by program: ramp out
-            case 30: p.setCurrentProgram (0); break;                  // and on again
-            default: break;
-        }
-    }, allocations);
+            switch ((start / 512) % 40)
+            {
+                case 1:
+                    p.setParameter (compParam, 0.7f);
+                    p.setParameter (releaseParam, 0.1f);
+                    break;
+                case 3:
+                    p.setParameter (levelParam, 0.9f);
+                    p.setParameter (linkParam, 1.0f);
+                    break;
+                case 5:
+                    p.setCurrentProgram (3);
+                    break; // a type change by program
+                case 6:
+                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+                    p.timerCallback();
+                    break;
+                case 9:
+                    p.setParameter (typeParam, 1.0f);
+                    break;
+                case 10:
+                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+                    p.timerCallback();
+                    break;
+                case 11:
+                    p.setParameter (typeParam, 0.0f);
+                    break; // back during the fade
+                case 12:
+                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+                    p.timerCallback();
+                    break;
+                case 20:
+                    p.setCurrentProgram (5);
+                    break; // off by program: ramp out
+                case 30:
+                    p.setCurrentProgram (0);
+                    break; // and on again
+                default:
+                    break;
+            }
+        },
+        allocations);
 
     EXPECT_EQ (unclean, 0);
     EXPECT_EQ (allocations, 0);
@@ -731,9 +798,9 @@ TEST (AudioPath, ProcessBlockNeverAllocatesWhateverTheControlsDo)
 TEST (AudioPath, RealModelsRecoverFromGarbageInputWithinOneBlock)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const float garbage[] = { std::nanf (""), inf, -inf, 1e30f, -3e38f, 1e-42f, 2e20f, 0.5f };
+    const float garbage[] = {std::nanf (""), inf, -inf, 1e30f, -3e38f, 1e-42f, 2e20f, 0.5f};
 
-    for (const float type : { 0.0f, 0.5f, 1.0f })
+    for (const float type : {0.0f, 0.5f, 1.0f})
     {
         Processor p;
         p.setParameter (typeParam, type);
@@ -742,7 +809,8 @@ TEST (AudioPath, RealModelsRecoverFromGarbageInputWithinOneBlock)
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> buffer (2, 256);
 
-        auto fillClean = [&buffer] (int block) {
+        auto fillClean = [&buffer] (int block)
+        {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 256; ++i)
                     buffer.setSample (ch, i, 0.5f * (float) std::sin (0.05 * (block * 256 + i) + ch));

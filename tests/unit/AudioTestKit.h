@@ -28,7 +28,7 @@ constexpr int numTypes = 3;
 
 inline const char* typeName (int type)
 {
-    static const char* const names[numTypes] = { "VCA", "FET", "Opto" };
+    static const char* const names[numTypes] = {"VCA", "FET", "Opto"};
     return (unsigned int) type < (unsigned int) numTypes ? names[type] : "?";
 }
 
@@ -94,7 +94,8 @@ inline void setHostParameters (juce::AudioProcessor& p, int type, const Settings
 /** Gives the processor one or two inputs and outputs. */
 inline bool setChannels (juce::AudioProcessor& p, int numIn, int numOut)
 {
-    auto set = [] (int n) { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    auto set = [] (int n)
+    { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set (numIn));
     layout.outputBuses.add (set (numOut));
@@ -108,7 +109,10 @@ inline bool setChannels (juce::AudioProcessor& p, int numIn, int numOut)
 class WhiteNoise
 {
 public:
-    explicit WhiteNoise (uint32_t seed) : state (seed != 0 ? seed : 0x9e3779b9u) {}
+    explicit WhiteNoise (uint32_t seed)
+        : state (seed != 0 ? seed : 0x9e3779b9u)
+    {
+    }
 
     float next() noexcept
     {
@@ -134,7 +138,10 @@ private:
 class PinkNoise
 {
 public:
-    explicit PinkNoise (uint32_t seed) : white (seed) {}
+    explicit PinkNoise (uint32_t seed)
+        : white (seed)
+    {
+    }
 
     float next() noexcept
     {
@@ -180,7 +187,7 @@ inline void normalisePeak (StereoSignal& s, float peakDb)
         return;
 
     const float gain = decibelsToGain (peakDb) / peak;
-    for (auto* v : { &s.left, &s.right })
+    for (auto* v : {&s.left, &s.right})
         for (auto& x : *v)
             x *= gain;
 }
@@ -272,7 +279,7 @@ inline void renderProcessor (juce::AudioProcessor& p, StereoSignal& io, const st
     for (int pos = 0; pos < io.size();)
     {
         const int n = std::min (nextBlockSize (io.size() - pos), io.size() - pos);
-        float* channels[2] = { io.left.data() + pos, io.right.data() + pos };
+        float* channels[2] = {io.left.data() + pos, io.right.data() + pos};
         juce::AudioBuffer<float> buffer (channels, numChannels, n);
         p.processBlock (buffer, midi);
         pos += n;
@@ -281,7 +288,8 @@ inline void renderProcessor (juce::AudioProcessor& p, StereoSignal& io, const st
 
 inline void renderProcessor (juce::AudioProcessor& p, StereoSignal& io, int blockSize)
 {
-    renderProcessor (p, io, [blockSize] (int) { return blockSize; });
+    renderProcessor (p, io, [blockSize] (int)
+                     { return blockSize; });
 }
 
 /** Runs a model alone over a signal in place, in fixed blocks. */

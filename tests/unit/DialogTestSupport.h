@@ -32,7 +32,7 @@ inline std::string usability (const juce::Component* c)
         return "on";
 
     // The framework keeps the alpha in eight bits.
-    if (std::abs (c->getAlpha() - 0.5f) < 0.01f && !c->isEnabled())
+    if (std::abs (c->getAlpha() - 0.5f) < 0.01f && ! c->isEnabled())
         return "off";
 
     return "alpha " + std::to_string (c->getAlpha()) + (c->isEnabled() ? " enabled" : " disabled");

@@ -373,12 +373,7 @@ TEST_F (EditorFixture, ABSwitchSendsTheOtherChannelAndCopyCopiesWithoutSending)
 
     click (editor, "abButton_");
     EXPECT_EQ (processor.programs[0].activeChannel.load(), 1);
-    EXPECT_EQ (host.changes, (std::vector<HostRecorder::Change>{{HostParameter::onBypass, 0.0f},
-                                                            {HostParameter::compressorType, 1.0f},
-                                                            {HostParameter::linkOn, 1.0f},
-                                                            {HostParameter::compressor, 0.8f},
-                                                            {HostParameter::release, 0.1f},
-                                                            {HostParameter::level, 0.3f}}));
+    EXPECT_EQ (host.changes, (std::vector<HostRecorder::Change>{{HostParameter::onBypass, 0.0f}, {HostParameter::compressorType, 1.0f}, {HostParameter::linkOn, 1.0f}, {HostParameter::compressor, 0.8f}, {HostParameter::release, 0.1f}, {HostParameter::level, 0.3f}}));
     EXPECT_EQ (host.displayUpdates, 1);
     EXPECT_EQ (processor.getParameterText (HostParameter::compressorType), "Opto");
     EXPECT_EQ (child<juce::Label> (editor, "presetMenu_").getText(), "Glue*");
@@ -693,7 +688,8 @@ TEST_F (EditorFixture, FileMenuAnswersOnlyAWindowThatIsStillOpen)
                     return c;
             return nullptr;
         };
-        waitUntil ([&] { return openMenu() != nullptr; });
+        waitUntil ([&]
+                   { return openMenu() != nullptr; });
         auto* menu = openMenu();
         ASSERT_NE (menu, nullptr);
 
@@ -707,7 +703,8 @@ TEST_F (EditorFixture, FileMenuAnswersOnlyAWindowThatIsStillOpen)
             editor.reset();
 
         // The menu closes and then delivers its answer.
-        waitUntil ([&] { return openMenu() == nullptr; });
+        waitUntil ([&]
+                   { return openMenu() == nullptr; });
         runPendingMessages();
         EXPECT_EQ (launcher.addresses.size(), closeBeforeTheAnswer ? 0 : 1);
         launcher.addresses.clear();

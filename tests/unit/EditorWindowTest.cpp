@@ -14,7 +14,7 @@ namespace
 {
 bool haveDisplay()
 {
-    return !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
 juce::File presetFolder()
@@ -55,11 +55,14 @@ void saveAsAUserDoes (OnScreen& screen, juce::Component& editor, int menuEntry, 
     ASSERT_NE (nameBox, nullptr);
     // The window gets the focus back from the closed menu a moment later; a
     // user starts typing once the browser is there.
-    EXPECT_TRUE (waitUntil ([&] { return nameBox->hasKeyboardFocus (false); }, 2000));
+    EXPECT_TRUE (waitUntil ([&]
+                            { return nameBox->hasKeyboardFocus (false); },
+                            2000));
 
     screen.type (name);
     screen.press (juce::KeyPress (juce::KeyPress::returnKey));
-    waitUntil ([&] { return ! browserDialog.isVisible() && presetFolder().getChildFile (name + ".trmp").existsAsFile(); });
+    waitUntil ([&]
+               { return ! browserDialog.isVisible() && presetFolder().getChildFile (name + ".trmp").existsAsFile(); });
 
     EXPECT_FALSE (browserDialog.isVisible());
     EXPECT_TRUE (presetFolder().getChildFile (name + ".trmp").existsAsFile());
@@ -78,7 +81,7 @@ class OnScreenEditor : public EditorFixture
 // stands in the preset folder and a typed name with Return saves.
 TEST_F (OnScreenEditor, TheFirstSaveOfANewUserSavesWhatIsTyped)
 {
-    if (!haveDisplay())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display";
 
     ASSERT_FALSE (presetFolder().exists());
@@ -135,7 +138,7 @@ TEST_F (EditorFixture, TheSaveBrowserKeepsOnlyFoldersInsideThePresetFolder)
 // moves the switch (OPTO at its bottom), elsewhere it opens the about panel.
 TEST_F (OnScreenEditor, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
 {
-    if (!haveDisplay())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display";
 
     auto& editor = openEditor();
@@ -161,7 +164,7 @@ TEST_F (OnScreenEditor, TheTypeSwitchWinsWhereTheAboutHotSpotOverlapsIt)
 // reaches the window; the editor underneath stays blocked.
 TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
 {
-    if (!haveDisplay())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display";
 
     struct AppWindow : juce::DocumentWindow
@@ -186,10 +189,14 @@ TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
     };
 
     const Case cases[] = {
-        {"about panel", [] (auto& e) { click (e, "aboutShowButton_"); }},
-        {"alert", [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::userManualItem); }},
-        {"overwrite question", [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem); }},
-        {"save browser", [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem); }},
+        {"about panel", [] (auto& e)
+         { click (e, "aboutShowButton_"); }},
+        {"alert", [] (auto& e)
+         { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::userManualItem); }},
+        {"overwrite question", [] (auto& e)
+         { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem); }},
+        {"save browser", [] (auto& e)
+         { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem); }},
         {"new folder over the save browser",
          [] (auto& e)
          {
@@ -221,7 +228,8 @@ TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
         // The app then deletes the window with the editor and its dialogs.
         window.clearContentComponent();
         this->editor.reset();
-        waitUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; });
+        waitUntil ([]
+                   { return juce::Component::getNumCurrentlyModalComponents() == 0; });
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
     }
 }
@@ -230,7 +238,7 @@ TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
 // whatever the display does with the uncovered area.
 TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
 {
-    if (!haveDisplay())
+    if (! haveDisplay())
         GTEST_SKIP() << "needs a display";
 
     struct RecordingEditor : LumidorRM4812AudioProcessorEditor
@@ -257,9 +265,9 @@ TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
     };
 
     const Case cases[] = {
-        {"web site in the file menu", "fileButton_", [] { chooseMenuEntry (LumidorRM4812AudioProcessorEditor::websiteItem); }},
-        {"a preset in a sub-menu", "presetMenu_",
-         []
+        {"web site in the file menu", "fileButton_", []
+         { chooseMenuEntry (LumidorRM4812AudioProcessorEditor::websiteItem); }},
+        {"a preset in a sub-menu", "presetMenu_", []
          {
              // Into the first sub-menu (Drums) and its first preset.
              auto* menu = openMenuWindow();
@@ -272,10 +280,10 @@ TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
                             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
                                 if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c != menu)
                                     subMenu = c;
-                            return subMenu != menu;
-                        });
+                            return subMenu != menu; });
              subMenu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-             waitUntil ([] { return openMenuWindow() == nullptr; });
+             waitUntil ([]
+                        { return openMenuWindow() == nullptr; });
          }},
     };
 
@@ -298,7 +306,8 @@ TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)
         editor.painted.clear();
 
         c.choose();
-        waitUntil ([&] { return openMenuWindow() == nullptr && editor.painted.containsRectangle (covered); });
+        waitUntil ([&]
+                   { return openMenuWindow() == nullptr && editor.painted.containsRectangle (covered); });
         EXPECT_EQ (openMenuWindow(), nullptr);
         EXPECT_TRUE (editor.painted.containsRectangle (covered)) << covered.toString();
     }

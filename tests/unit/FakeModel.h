@@ -73,9 +73,9 @@ struct FakeModel : public ModuleModel
     }
 
     float gain;
-    float values[numParameters] {};
-    int sets[numParameters] {};
-    int calcs[numParameters] {};
+    float values[numParameters]{};
+    int sets[numParameters]{};
+    int calcs[numParameters]{};
     int monoCalls = 0;
     int stereoCalls = 0;
     int resets = 0;

@@ -1,5 +1,5 @@
-#include "dsp/OS2Compressor.h"
 #include "SignalMeasures.h"
+#include "dsp/OS2Compressor.h"
 
 #include <gtest/gtest.h>
 

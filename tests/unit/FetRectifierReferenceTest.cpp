@@ -55,12 +55,12 @@ struct TextbookRectifier
             const double det = j11 * j22 - j12 * j21;
             const double dva = (j22 * f1 - j12 * f2) / det;
             const double dvb = (j11 * f2 - j21 * f1) / det;
-            if (!(std::isfinite (a - dva) && std::isfinite (b - dvb)))
+            if (! (std::isfinite (a - dva) && std::isfinite (b - dvb)))
                 break;
 
             a -= dva;
             b -= dvb;
-            if (!(std::max (std::abs (dva), std::abs (dvb)) > 1e-12))
+            if (! (std::max (std::abs (dva), std::abs (dvb)) > 1e-12))
                 break;
         }
 

@@ -62,7 +62,8 @@ protected:
     {
         auto& contents = list.getDisplayComponent()->directoryContentsList;
         runPendingMessages();
-        waitUntil ([&] { return ! contents.isStillLoading(); });
+        waitUntil ([&]
+                   { return ! contents.isStillLoading(); });
         runPendingMessages();
     }
 

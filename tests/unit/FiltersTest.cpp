@@ -17,7 +17,7 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 // Element rates inside the models: twice each host rate.
-const std::vector<float> elementRates = { 44100.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 352800.0f, 384000.0f };
+const std::vector<float> elementRates = {44100.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 352800.0f, 384000.0f};
 
 bool isClean (double v)
 {
@@ -51,8 +51,8 @@ struct Probe2x : public SZBase2x
     using SZBase2x::glideCounter;
     using SZBase2x::glideLength;
 
-    std::vector<double> current() const { return { currentA1, currentA2, currentB0, currentB1, currentB2 }; }
-    std::vector<double> target() const { return { a1, a2, b0, b1, b2 }; }
+    std::vector<double> current() const { return {currentA1, currentA2, currentB0, currentB1, currentB2}; }
+    std::vector<double> target() const { return {a1, a2, b0, b1, b2}; }
 };
 
 struct OnePoleV2Probe : public OnePoleV2
@@ -71,7 +71,7 @@ std::vector<double> expandBilinear (const std::vector<double>& c, double rate)
 
     for (int i = 0; i <= n; ++i)
     {
-        std::vector<double> poly { 1.0 };
+        std::vector<double> poly{1.0};
         for (int m = 0; m < n; ++m)
         {
             const double sign = m < i ? -1.0 : 1.0;
@@ -113,7 +113,7 @@ TEST (OnePole, StepResponseFollowsThePolePlacedByImpulseInvariance)
     const struct
     {
         float rate, hz;
-    } cases[] = { { 44100.0f, 10.0f }, { 88200.0f, 1061.033f }, { 384000.0f, 100.0f }, { 96000.0f, 15000.0f } };
+    } cases[] = {{44100.0f, 10.0f}, {88200.0f, 1061.033f}, {384000.0f, 100.0f}, {96000.0f, 15000.0f}};
 
     for (const auto& c : cases)
     {
@@ -156,7 +156,7 @@ TEST (OnePole, NeutralAndZeroFrequencyCoefficients)
 
         // After resetCoeffs the lowpass is a wire and the highpass output is silent.
         f.reset();
-        for (double x : { 0.5, -2.0, 1e-3 })
+        for (double x : {0.5, -2.0, 1e-3})
         {
             double y = x, h = x;
             f.process (y);
@@ -167,7 +167,7 @@ TEST (OnePole, NeutralAndZeroFrequencyCoefficients)
 
         // At 0 Hz the lowpass holds its state forever; the highpass is input minus that value.
         f.setFrequency (0.0f);
-        for (double x : { 7.0, -3.0, 0.25 })
+        for (double x : {7.0, -3.0, 0.25})
         {
             double y = x;
             f.process (y);
@@ -182,7 +182,7 @@ TEST (OnePole, NeutralAndZeroFrequencyCoefficients)
 TEST (OnePole, MonoUsesTheLeftStateAndChannelsStaySeparate)
 {
     OnePole stereo, mono;
-    for (OnePole* f : { &stereo, &mono })
+    for (OnePole* f : {&stereo, &mono})
     {
         f->setSampleRate (88200.0f);
         f->reset();
@@ -282,7 +282,7 @@ TEST (OnePoleHighpass, CornerIsPrewarpedAndDcIsBlocked)
 {
     for (float rate : elementRates)
     {
-        for (float hz : { 10.0f, 53.052f, 1000.0f })
+        for (float hz : {10.0f, 53.052f, 1000.0f})
         {
             SCOPED_TRACE (std::to_string (rate) + " Hz rate, corner " + std::to_string (hz));
             OnePoleHighpass hp;
@@ -318,7 +318,7 @@ TEST (OnePoleHighpass, NeutralAndZeroFrequencyPassTheInput)
     hp.process (warm);
 
     hp.reset();
-    for (double x : { 0.5, -2.0, 1e-3 })
+    for (double x : {0.5, -2.0, 1e-3})
     {
         double y = x;
         hp.process (y);
@@ -326,7 +326,7 @@ TEST (OnePoleHighpass, NeutralAndZeroFrequencyPassTheInput)
     }
 
     hp.setFrequency (0.0f); // g = 0, h = 1: the integrator holds its (zero) state
-    for (double x : { 0.5, -2.0, 1e-3 })
+    for (double x : {0.5, -2.0, 1e-3})
     {
         double l = x, r = -x;
         hp.process (l, r);
@@ -338,7 +338,7 @@ TEST (OnePoleHighpass, NeutralAndZeroFrequencyPassTheInput)
 TEST (OnePoleHighpass, StereoMatchesTwoMonoRuns)
 {
     OnePoleHighpass stereo, left, right;
-    for (OnePoleHighpass* f : { &stereo, &left, &right })
+    for (OnePoleHighpass* f : {&stereo, &left, &right})
     {
         f->setSampleRate (48000.0f);
         f->reset();
@@ -361,14 +361,14 @@ TEST (OnePoleHighpass, StereoMatchesTwoMonoRuns)
 TEST (SZBase, BilinearTransformMatchesThePolynomialExpansion)
 {
     const std::vector<std::vector<double>> polys = {
-        { 1.0 },
-        { 1.0, 0.001 },
-        { 1.002e6, 17180.3, 0.3 },
-        { 2.0, -1e-4, 3e-9, 5e-14 },
-        { 0.5, 0.0, 0.0, 0.0, 1e-20 },
+        {1.0},
+        {1.0, 0.001},
+        {1.002e6, 17180.3, 0.3},
+        {2.0, -1e-4, 3e-9, 5e-14},
+        {0.5, 0.0, 0.0, 0.0, 1e-20},
     };
 
-    for (double rate : { 44100.0, 88200.0, 384000.0 })
+    for (double rate : {44100.0, 88200.0, 384000.0})
     {
         for (const auto& c : polys)
         {
@@ -389,14 +389,14 @@ TEST (SZBase, BilinearTransformMatchesThePolynomialExpansion)
     const double one = 1.0;
     EXPECT_EQ (SZBase::s_to_z (&one, -1, 0, 44100.0), 0.0);
 
-    const double factorials[] = { 1, 1, 2, 6, 24, 120, 720 };
+    const double factorials[] = {1, 1, 2, 6, 24, 120, 720};
     for (int n = 0; n < 7; ++n)
         EXPECT_EQ (SZBase::f (n), factorials[n]) << n;
 }
 
 TEST (SZBase, DesignsOfUnityAndFirstOrderLowpass)
 {
-    const double unity[3] = { 1.0, 0.0, 0.0 };
+    const double unity[3] = {1.0, 0.0, 0.0};
 
     for (float rate : elementRates)
     {
@@ -410,15 +410,15 @@ TEST (SZBase, DesignsOfUnityAndFirstOrderLowpass)
         // H(s) = 1 gives (1 + z^-1)^2 / (1 + z^-1)^2 at any rate.
         s.setCoeffs (unity, unity);
         x.setCoeffs (unity, unity);
-        for (const auto& d : { std::vector<double> { s.a0, s.a1, s.a2, s.b0, s.b1, s.b2 },
-                               std::vector<double> { x.a0, x.a1, x.a2, x.b0, x.b1, x.b2 } })
+        for (const auto& d : {std::vector<double>{s.a0, s.a1, s.a2, s.b0, s.b1, s.b2},
+                              std::vector<double>{x.a0, x.a1, x.a2, x.b0, x.b1, x.b2}})
         {
-            EXPECT_EQ (d, (std::vector<double> { 1.0, 2.0, 1.0, 1.0, 2.0, 1.0 }));
+            EXPECT_EQ (d, (std::vector<double>{1.0, 2.0, 1.0, 1.0, 2.0, 1.0}));
         }
 
         // H(s) = 1 / (1 + s tau).
         const double tau = 1.0 / (twoPi * 1000.0);
-        const double lowpass[3] = { 1.0, tau, 0.0 };
+        const double lowpass[3] = {1.0, tau, 0.0};
         const double k = 2.0 * rate;
         const double a0 = 1.0 + tau * k;
         s.setCoeffs (lowpass, unity);
@@ -446,7 +446,7 @@ TEST (SZBase, DesignsOfUnityAndFirstOrderLowpass)
 
 TEST (SZBase, NeutralDesignOutputsZeroWhileMemoriesRecord)
 {
-    const double unity[3] = { 1.0, 0.0, 0.0 };
+    const double unity[3] = {1.0, 0.0, 0.0};
     Probe2s s;
     Probe2x x;
     s.setSampleRate (88200.0f);
@@ -456,7 +456,7 @@ TEST (SZBase, NeutralDesignOutputsZeroWhileMemoriesRecord)
 
     EXPECT_EQ (s.a0, 1.0);
     EXPECT_EQ (x.a0, 1.0);
-    for (double in : { 0.25, 0.5 })
+    for (double in : {0.25, 0.5})
     {
         double a = in, b = in;
         s.process (a);
@@ -477,8 +477,8 @@ TEST (SZBase, NeutralDesignOutputsZeroWhileMemoriesRecord)
 
 TEST (SZBase, DegenerateDesignKeepsThePreviousCoefficients)
 {
-    const double unity[3] = { 1.0, 0.0, 0.0 };
-    const double zero[3] = { 0.0, 0.0, 0.0 };
+    const double unity[3] = {1.0, 0.0, 0.0};
+    const double zero[3] = {0.0, 0.0, 0.0};
     Probe2s s;
     Probe2x x;
     x.reset();
@@ -503,22 +503,22 @@ TEST (SZBase, FlushQuantisesValuesNearZero)
     {
         double in, out;
     } cases[] = {
-        { 0.0, 0.0 },
-        { 1e-310, 0.0 }, // subnormal
-        { 7.0e-37, 0.0 },
-        { -7.0e-37, 0.0 },
-        { 8.0e-37, q },
-        { -8.0e-37, -q },
-        { 1e-36, q },
-        { 2.9e-36, 2.0 * q },
-        { 1e-30, std::nearbyint (1e-30 / q) * q },
-        { 0.1, 0.1 },
-        { -1.0, -1.0 },
-        { 1e10, 1e10 },
+        {0.0, 0.0},
+        {1e-310, 0.0}, // subnormal
+        {7.0e-37, 0.0},
+        {-7.0e-37, 0.0},
+        {8.0e-37, q},
+        {-8.0e-37, -q},
+        {1e-36, q},
+        {2.9e-36, 2.0 * q},
+        {1e-30, std::nearbyint (1e-30 / q) * q},
+        {0.1, 0.1},
+        {-1.0, -1.0},
+        {1e10, 1e10},
     };
 
     // The H(s) = 1 design from silence outputs its first input, flushed.
-    const double unity[3] = { 1.0, 0.0, 0.0 };
+    const double unity[3] = {1.0, 0.0, 0.0};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.in);
@@ -547,7 +547,17 @@ TEST (SZBase2x, GlideLengthFollowsTheElementRate)
         float rate;
         int length;
     } cases[] = {
-        { 22050.0f, 1024 }, { 34049.0f, 1024 }, { 34050.0f, 2048 }, { 44100.0f, 2048 }, { 67999.0f, 2048 }, { 68000.0f, 4096 }, { 96000.0f, 4096 }, { 135999.0f, 4096 }, { 136000.0f, 8192 }, { 192000.0f, 8192 }, { 384000.0f, 8192 },
+        {22050.0f, 1024},
+        {34049.0f, 1024},
+        {34050.0f, 2048},
+        {44100.0f, 2048},
+        {67999.0f, 2048},
+        {68000.0f, 4096},
+        {96000.0f, 4096},
+        {135999.0f, 4096},
+        {136000.0f, 8192},
+        {192000.0f, 8192},
+        {384000.0f, 8192},
     };
     Probe2x fresh;
     EXPECT_EQ (fresh.glideLength, 2048);
@@ -562,20 +572,21 @@ TEST (SZBase2x, GlideLengthFollowsTheElementRate)
 
 TEST (SZBase2x, FirstDesignJumpsLaterDesignsGlideLinearly)
 {
-    const double denA[3] = { 1.002e6, 17180.3, 0.3 };
-    const double numA[3] = { 1e6, 15150.0, 0.0 };
-    const double denB[3] = { 1.0, 1.0 / (twoPi * 3000.0), 1e-9 };
-    const double numB[3] = { 1.0, 0.0, 0.0 };
+    const double denA[3] = {1.002e6, 17180.3, 0.3};
+    const double numA[3] = {1e6, 15150.0, 0.0};
+    const double denB[3] = {1.0, 1.0 / (twoPi * 3000.0), 1e-9};
+    const double numB[3] = {1.0, 0.0, 0.0};
 
-    for (float rate : { 44100.0f, 88200.0f, 192000.0f })
+    for (float rate : {44100.0f, 88200.0f, 192000.0f})
     {
-        for (bool stereo : { false, true })
+        for (bool stereo : {false, true})
         {
             SCOPED_TRACE (std::to_string (rate) + (stereo ? " stereo" : " mono"));
             Probe2x x;
             x.setSampleRate (rate);
             x.reset();
-            auto step = [&] {
+            auto step = [&]
+            {
                 double l = 0.1, r = -0.1;
                 if (stereo)
                     x.process (l, r); // one glide step per pair
@@ -629,8 +640,8 @@ TEST (SZBase2x, FirstDesignJumpsLaterDesignsGlideLinearly)
 
 TEST (SZBase2x, RateChangeKeepsARunningGlide)
 {
-    const double unity[3] = { 1.0, 0.0, 0.0 };
-    const double lowpass[3] = { 1.0, 1e-4, 0.0 };
+    const double unity[3] = {1.0, 0.0, 0.0};
+    const double lowpass[3] = {1.0, 1e-4, 0.0};
     Probe2x x;
     x.setSampleRate (44100.0f); // 2048 steps
     x.reset();
@@ -666,10 +677,10 @@ TEST (SZBase2x, RateChangeKeepsARunningGlide)
 // from the second-order filters, also while gliding, and near-silence after silence.
 TEST (Filters, StableAndFiniteAtAllRates)
 {
-    const double preDen[3] = { 1.002e6, 17180.3, 0.3 };
-    const double preNum[3] = { 1e6, 15150.0, 0.0 };
-    const double lpDen[3] = { 1.0, 1.0 / (twoPi * 8000.0) * 0.7, 1.0 / ((twoPi * 8000.0) * (twoPi * 8000.0)) };
-    const double lpNum[3] = { 1.0, 0.0, 0.0 };
+    const double preDen[3] = {1.002e6, 17180.3, 0.3};
+    const double preNum[3] = {1e6, 15150.0, 0.0};
+    const double lpDen[3] = {1.0, 1.0 / (twoPi * 8000.0) * 0.7, 1.0 / ((twoPi * 8000.0) * (twoPi * 8000.0))};
+    const double lpNum[3] = {1.0, 0.0, 0.0};
 
     for (float rate : elementRates)
     {
@@ -679,7 +690,7 @@ TEST (Filters, StableAndFiniteAtAllRates)
         OnePole op;
         OnePoleV2 op2;
         OnePoleHighpass hp;
-        for (DspBase* e : std::initializer_list<DspBase*> { &s, &x, &op, &op2, &hp })
+        for (DspBase* e : std::initializer_list<DspBase*>{&s, &x, &op, &op2, &hp})
         {
             e->setSampleRate (rate);
             e->reset();
@@ -699,7 +710,7 @@ TEST (Filters, StableAndFiniteAtAllRates)
         for (int i = 0; i < noise + silence; ++i)
         {
             const double in = i < noise ? dist (rng) : 0.0;
-            double v[6] = { in, -in, in, in, in, in };
+            double v[6] = {in, -in, in, in, in, in};
             s.process (v[0], v[1]);
             x.process (v[2]);
             op.processHP (v[3]);

@@ -31,9 +31,9 @@ struct GoldenSetting
 };
 
 const GoldenSetting goldenSettings[] = {
-    { "gentle_44k", 44100.0f, 512, true, { 0.3f, 0.5f, 0.5f, false }, -1.0f },
-    { "heavy_linked_48k", 48000.0f, 64, true, { 0.9f, 0.2f, 0.7f, true }, 0.3f },
-    { "slow_mono_96k", 96000.0f, 333, false, { 0.6f, 0.9f, 0.9f, false }, -1.0f },
+    {"gentle_44k", 44100.0f, 512, true, {0.3f, 0.5f, 0.5f, false}, -1.0f},
+    {"heavy_linked_48k", 48000.0f, 64, true, {0.9f, 0.2f, 0.7f, true}, 0.3f},
+    {"slow_mono_96k", 96000.0f, 333, false, {0.6f, 0.9f, 0.9f, false}, -1.0f},
 };
 
 /** Left: music-like noise. Right: a 220 Hz tone in quarter-second bursts, so
@@ -163,7 +163,7 @@ std::vector<GoldenCase> goldenCases()
     std::vector<GoldenCase> cases;
     for (int type = 0; type < numTypes; ++type)
         for (const auto& g : goldenSettings)
-            cases.push_back ({ type, &g });
+            cases.push_back ({type, &g});
     return cases;
 }
 
@@ -221,7 +221,7 @@ namespace
 {
 struct PathComparison
 {
-    double worstOutput[2] = { 0.0, 0.0 }; // largest difference over the plain path's RMS, per channel
+    double worstOutput[2] = {0.0, 0.0}; // largest difference over the plain path's RMS, per channel
     double worstControl = 0.0;
     BossTransistorRectifier::BoundStops plainBoundStops;
 };
@@ -230,7 +230,7 @@ PathComparison compareVcaStarts (const StereoSignal& input, float sampleRate, in
 {
     BossCompressor predicted, plain;
     plain.getRectifier().setPredictedStart (false);
-    for (auto* m : { &predicted, &plain })
+    for (auto* m : {&predicted, &plain})
         prepareModel (*m, 0, sampleRate, blockSize, settings);
     const auto stopsBefore = plain.getRectifier().getBoundStops();
 
@@ -275,7 +275,7 @@ PathComparison compareVcaStarts (const StereoSignal& input, float sampleRate, in
 StereoSignal loudBursts (double rate, int numSamples, bool square)
 {
     StereoSignal s;
-    WhiteNoise noise[2] = { WhiteNoise (11), WhiteNoise (23) };
+    WhiteNoise noise[2] = {WhiteNoise (11), WhiteNoise (23)};
     for (int i = 0; i < numSamples; ++i)
     {
         const double t = i / rate;
@@ -308,14 +308,14 @@ TEST (GoldenRenderReference, VcaPredictedStartStaysOnThePlainPath)
 // where it started; the predicted start must still give the plain path's.
 TEST (GoldenRenderReference, VcaSolvesStoppedByTheirBoundStayOnThePlainPath)
 {
-    for (bool square : { false, true })
-        for (float rate : { 44100.0f, 48000.0f })
-            for (bool link : { false, true })
-                for (float release : { 0.0f, 1.0f })
+    for (bool square : {false, true})
+        for (float rate : {44100.0f, 48000.0f})
+            for (bool link : {false, true})
+                for (float release : {0.0f, 1.0f})
                 {
                     SCOPED_TRACE (testing::Message() << (square ? "100 Hz square" : "noise") << ", " << rate << " Hz, link "
                                                      << (link ? "on" : "off") << ", release " << release);
-                    const Settings settings { 1.0f, release, 0.5f, link };
+                    const Settings settings{1.0f, release, 0.5f, link};
                     const auto c = compareVcaStarts (loudBursts (rate, (int) (2.0f * rate), square), rate, 64, true, settings);
                     EXPECT_LE (c.worstOutput[0], 1e-6);
                     EXPECT_LE (c.worstOutput[1], 1e-6);

@@ -229,7 +229,8 @@ TEST (CompiledImages, TypeLabelsLieInsideTheirClickAreas)
 
     // Orange print, told apart from the grey panel, the grey dots and the
     // light embossed edge by its strong red over blue.
-    const auto isInk = [] (juce::Colour c) { return (int) c.getRed() - (int) c.getBlue() > 60; };
+    const auto isInk = [] (juce::Colour c)
+    { return (int) c.getRed() - (int) c.getBlue() > 60; };
 
     for (const auto& label : labels)
     {

@@ -37,7 +37,7 @@ inline juce::String describe (const juce::PopupMenu& menu)
     that pop-ups need. */
 inline bool prepareDisplayForPopUps()
 {
-    return !juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
 /** Opens a fresh menu's pop-up over the folder and destroys the menu (the

@@ -21,9 +21,15 @@ struct ModelCase
 std::vector<ModelCase> modelCases()
 {
     return {
-        { "BossCompressor", [] { return std::make_unique<BossCompressor>(); }, { "Bypass", "LinkOn", "Release", "Sustain", "Level" } },
-        { "OS2Compressor", [] { return std::make_unique<OS2Compressor>(); }, { "Bypass", "LinkOn", "Comp", "Release", "Level" } },
-        { "DODCompressor", [] { return std::make_unique<DODCompressor>(); }, { "Bypass", "LinkOn", "Comp", "Release", "Level" } },
+        {"BossCompressor", []
+         { return std::make_unique<BossCompressor>(); },
+         {"Bypass", "LinkOn", "Release", "Sustain", "Level"}},
+        {"OS2Compressor", []
+         { return std::make_unique<OS2Compressor>(); },
+         {"Bypass", "LinkOn", "Comp", "Release", "Level"}},
+        {"DODCompressor", []
+         { return std::make_unique<DODCompressor>(); },
+         {"Bypass", "LinkOn", "Comp", "Release", "Level"}},
     };
 }
 
@@ -45,7 +51,7 @@ struct NamelessElement : public DspBase
 
 TEST (ModelInterface, FreshModelsReportTheirIdentityAndDefaults)
 {
-    const float defaults[] = { 1.0f, 0.0f, 0.2f, 0.2f, 0.5f };
+    const float defaults[] = {1.0f, 0.0f, 0.2f, 0.2f, 0.5f};
 
     for (auto& c : modelCases())
     {
@@ -69,7 +75,7 @@ TEST (ModelInterface, FreshModelsReportTheirIdentityAndDefaults)
             EXPECT_EQ (model->getParameter (i), defaults[i]);
         }
 
-        for (int bad : { -1, 5, 1000 })
+        for (int bad : {-1, 5, 1000})
         {
             EXPECT_STREQ (model->getParameterName (bad), "");
             EXPECT_EQ (model->getDefaultParameter (bad), 0.0f);
@@ -111,8 +117,8 @@ TEST (ModelInterface, ProcessBlockFollowsTheInputCount)
     };
 
     AddOne model;
-    float in[4] = { 0, 1, 2, 3 };
-    float out[4] = { 9, 9, 9, 9 };
+    float in[4] = {0, 1, 2, 3};
+    float out[4] = {9, 9, 9, 9};
 
     model.processBlock (in, out, 4); // mono: process, then copy
     for (int i = 0; i < 4; ++i)
@@ -129,7 +135,7 @@ TEST (ModelInterface, ProcessBlockFollowsTheInputCount)
         EXPECT_EQ (out[i], (float) i + 3.0f);
     }
 
-    for (int count : { 0, 3, -1 }) // anything else: untouched
+    for (int count : {0, 3, -1}) // anything else: untouched
     {
         model.setInputsUsed (count);
         model.processBlock (in, out, 4);

@@ -91,27 +91,39 @@ TEST (ModelSwitchRender, OutputAcrossTypeSwitchesIsBitForBitTheSame)
         std::vector<Step> steps;
         std::uint64_t expected;
     } cases[] = {
-        { "each model in turn, 48k/64", 48000.0, 64, 400,
-          { { 20, [] (Processor& p) { chooseType (p, 0.5f); } },
-            { 120, [] (Processor& p) { chooseType (p, 1.0f); } },
-            { 220, [] (Processor& p) { chooseType (p, 0.0f); } },
-            { 320, [] (Processor& p) { chooseType (p, 0.5f); } } },
-          0xcb2a3ed2b13e6c6eull },
-        { "away and back within the fade, 44.1k/512", 44100.0, 512, 60,
-          { { 5, [] (Processor& p) { chooseType (p, 1.0f); } },
-            { 7, [] (Processor& p) { chooseType (p, 0.0f); } },
-            { 20, [] (Processor& p) { chooseType (p, 1.0f); } } },
-          0xfa867303821d3570ull },
-        { "a third model chosen during the fade, knobs moving, 96k/333", 96000.0, 333, 120,
-          { { 5, [] (Processor& p) { chooseType (p, 0.5f); } },
-            { 7, [] (Processor& p) { chooseType (p, 1.0f); } },
-            { 3, [] (Processor& p) { p.setParameter (compParam, 0.2f); p.setParameter (linkParam, 1.0f); } },
-            { 30, [] (Processor& p) { p.setParameter (levelParam, 0.8f); } },
-            { 31, [] (Processor& p) { chooseType (p, 0.0f); } },
-            { 60, [] (Processor& p) { p.setParameter (compParam, 0.9f); chooseType (p, 0.5f); } },
-            { 62, [] (Processor& p) { chooseType (p, 0.0f); } },
-            { 64, [] (Processor& p) { chooseType (p, 1.0f); } } },
-          0xadcf0c2475f53843ull },
+        {"each model in turn, 48k/64", 48000.0, 64, 400, {{20, [] (Processor& p)
+                                                           { chooseType (p, 0.5f); }},
+                                                          {120, [] (Processor& p)
+                                                           { chooseType (p, 1.0f); }},
+                                                          {220, [] (Processor& p)
+                                                           { chooseType (p, 0.0f); }},
+                                                          {320, [] (Processor& p)
+                                                           { chooseType (p, 0.5f); }}},
+         0xcb2a3ed2b13e6c6eull},
+        {"away and back within the fade, 44.1k/512", 44100.0, 512, 60, {{5, [] (Processor& p)
+                                                                         { chooseType (p, 1.0f); }},
+                                                                        {7, [] (Processor& p)
+                                                                         { chooseType (p, 0.0f); }},
+                                                                        {20, [] (Processor& p)
+                                                                         { chooseType (p, 1.0f); }}},
+         0xfa867303821d3570ull},
+        {"a third model chosen during the fade, knobs moving, 96k/333", 96000.0, 333, 120, {{5, [] (Processor& p)
+                                                                                             { chooseType (p, 0.5f); }},
+                                                                                            {7, [] (Processor& p)
+                                                                                             { chooseType (p, 1.0f); }},
+                                                                                            {3, [] (Processor& p)
+                                                                                             { p.setParameter (compParam, 0.2f); p.setParameter (linkParam, 1.0f); }},
+                                                                                            {30, [] (Processor& p)
+                                                                                             { p.setParameter (levelParam, 0.8f); }},
+                                                                                            {31, [] (Processor& p)
+                                                                                             { chooseType (p, 0.0f); }},
+                                                                                            {60, [] (Processor& p)
+                                                                                             { p.setParameter (compParam, 0.9f); chooseType (p, 0.5f); }},
+                                                                                            {62, [] (Processor& p)
+                                                                                             { chooseType (p, 0.0f); }},
+                                                                                            {64, [] (Processor& p)
+                                                                                             { chooseType (p, 1.0f); }}},
+         0xadcf0c2475f53843ull},
     };
 
     for (const auto& c : cases)

@@ -128,7 +128,8 @@ TEST_F (NewFolderTest, OkIsDimmedWhileTheFieldIsEmptyAndReturnCreatesTheFolder)
     EXPECT_EQ (numModal(), 1);
 
     // The browser lists it once its scan has run.
-    waitUntil ([this] { return browser.getDisplayComponent()->directoryContentsList.contains (root.getChildFile ("Drums")); });
+    waitUntil ([this]
+               { return browser.getDisplayComponent()->directoryContentsList.contains (root.getChildFile ("Drums")); });
     EXPECT_TRUE (browser.getDisplayComponent()->directoryContentsList.contains (root.getChildFile ("Drums")));
 
     // Shown again: empty field, OK dimmed.

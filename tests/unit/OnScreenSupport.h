@@ -23,7 +23,8 @@ public:
 
         // The window takes keys only once it is mapped and focused; the focus
         // is asked for again until the mapped window takes it.
-        const auto ready = [this] { return window.isShowing() && peer().isFocused(); };
+        const auto ready = [this]
+        { return window.isShowing() && peer().isFocused(); };
         for (int i = 0; i < 200 && ! ready(); ++i)
         {
             peer().grabFocus();
@@ -94,8 +95,7 @@ public:
                                     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
                                         if (juce::ComponentPeer::getPeer (i)->isFocused())
                                             return true;
-                                    return false;
-                                });
+                                    return false; });
         TestSupport::runPendingMessages();
     }
 
@@ -103,9 +103,7 @@ private:
     void send (juce::Point<float> position, juce::ModifierKeys buttons)
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons().withFlags (buttons.getRawFlags());
-        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys::currentModifiers,
-                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                 (juce::int64) juce::Time::getMillisecondCounter() + (time += 10));
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, (juce::int64) juce::Time::getMillisecondCounter() + (time += 10));
     }
 
     juce::Component& window;
@@ -135,7 +133,9 @@ inline void chooseMenuEntry (int n)
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 
     // The menu closes and then delivers its answer.
-    EXPECT_TRUE (TestSupport::waitUntil ([] { return openMenuWindow() == nullptr; })) << "the menu stayed open";
+    EXPECT_TRUE (TestSupport::waitUntil ([]
+                                         { return openMenuWindow() == nullptr; }))
+        << "the menu stayed open";
     OnScreen::settle();
 }
 } // namespace OnScreenSupport

@@ -354,7 +354,7 @@ TEST (TalvorOptionMenuTree, DeepTreesAreListedOnlyDownToTheDepthLimit)
 //==============================================================================
 TEST_F (TalvorOptionMenuTreeExample, RealPopUpOpensAndIsDismissedOrOutlivedWithoutHarm)
 {
-    if (!prepareDisplayForPopUps())
+    if (! prepareDisplayForPopUps())
         GTEST_SKIP() << "no display";
 
     tree.setBounds (0, 0, 200, 24);

@@ -1,9 +1,9 @@
+#include "SignalMeasures.h"
 #include "dsp/DODCompressor.h"
 #include "dsp/DODGainStageMK3.h"
 #include "dsp/DODRectifierLDR.h"
 #include "dsp/OnePoleHighpass.h"
 #include "dsp/OversamplingState.h"
-#include "SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ int countBad (const std::vector<float>& v)
 {
     int bad = 0;
     for (float s : v)
-        if (!std::isfinite (s) || std::fpclassify (s) == FP_SUBNORMAL)
+        if (! std::isfinite (s) || std::fpclassify (s) == FP_SUBNORMAL)
             ++bad;
     return bad;
 }

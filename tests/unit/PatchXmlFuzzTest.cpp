@@ -92,7 +92,7 @@ struct Mutator
         switch (random.nextInt (7))
         {
             case 0: // overwrite a byte
-                if (!s.empty())
+                if (! s.empty())
                     s[position (s) % s.size()] = (char) random.nextInt (256);
                 break;
             case 1: // truncate
@@ -258,7 +258,7 @@ bool isSafePath (const juce::String& path)
 
     juce::StringArray parts;
     parts.addTokens (path, "/", "");
-    return !parts.contains ("..") && folder.getChildFile (path).isAChildOf (folder);
+    return ! parts.contains ("..") && folder.getChildFile (path).isAChildOf (folder);
 }
 
 // What must hold whatever the processor read.
@@ -340,7 +340,7 @@ TEST (PatchXmlFuzz, MutatedStateAndPresetFilesNeverBreakTheProcessor)
         parsed += parses ? 1 : 0;
 
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-        if (!parses)
+        if (! parses)
         {
             ASSERT_EQ (allValues (p), before) << "unparsable chunk changed values at " << iteration;
         }

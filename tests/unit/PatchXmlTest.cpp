@@ -443,7 +443,7 @@ TEST (PatchXml, PresetFileResultsAndProductIdentifierByPosition)
         EXPECT_EQ (p.readPreset (xml (c.text), true), c.result) << c.what;
         const bool loaded = c.result == 1 || c.result == 4;
         EXPECT_EQ (p.getParameter (HostParameter::compressor), loaded ? 0.75f : 0.2f) << c.what;
-        if (!loaded)
+        if (! loaded)
         {
             EXPECT_TRUE (Snapshot (p) == before) << c.what;
         }
@@ -528,8 +528,8 @@ TEST (PatchXml, PresetFileSendsValuesToTheHostInFileOrder)
     p.removeListener (&listener);
 
     const std::vector<std::pair<int, float>> expected{{HostParameter::level, 0.1f},
-                                                    {HostParameter::compressorType, 1.0f},
-                                                    {HostParameter::linkOn, 1.0f}};
+                                                      {HostParameter::compressorType, 1.0f},
+                                                      {HostParameter::linkOn, 1.0f}};
     EXPECT_EQ (listener.changes, expected);
     EXPECT_TRUE (p.parametersChanged.load());
 }
@@ -755,9 +755,9 @@ TEST (PatchXml, APresetPathSwappedForANamedPipeWhileBeingReadNeverBlocks)
     ASSERT_EQ (::mkfifo (fifo.c_str(), 0644), 0);
     ASSERT_EQ (::link (regular.c_str(), path.c_str()), 0);
 
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::thread swapper ([&]
-    {
+                         {
         // Hard links keep the pipe reachable under its own name, so a reader
         // stuck on it can be released at the end.
         for (int i = 0; ! stop.load(); ++i)
@@ -765,17 +765,15 @@ TEST (PatchXml, APresetPathSwappedForANamedPipeWhileBeingReadNeverBlocks)
             ::unlink (staged.c_str());
             if (::link ((i % 2 == 0 ? fifo : regular).c_str(), staged.c_str()) == 0)
                 ::rename (staged.c_str(), path.c_str());
-        }
-    });
+        } });
 
     auto reads = std::async (std::launch::async, [&]
-    {
+                             {
         int trees = 0;
         for (int i = 0; i < 3000; ++i)
             if (PatchXml::parseFile (juce::File (path)) != nullptr)
                 ++trees;
-        return trees;
-    });
+        return trees; });
 
     const bool finished = reads.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
     stop = true;

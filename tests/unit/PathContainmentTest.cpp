@@ -43,18 +43,18 @@ protected:
 TEST_F (PathContainmentTest, JudgesTheResolvedPathNotItsText)
 {
     const ContainmentCase cases[] = {
-        { "Presets/a.trmp", true },
-        { "Presets/Sub/b.trmp", true },
-        { "Presets/New Folder/c.trmp", true },          // not created yet
-        { "Presets/Sub/../d.trmp", true },
-        { "Presets/../Outside/e.trmp", false },
-        { "Presets/Sub/../../Outside/e.trmp", false },
-        { "Presets/missing/../../Outside/e.trmp", false },
-        { "Presets evil/f.trmp", false },               // shares the folder's text
-        { "Presets/LinkOut/g.trmp", false },            // link out of the tree
-        { "Presets/LinkIn/h.trmp", true },              // link that stays inside
-        { "Presets/Loop/i.trmp", false },               // unresolvable
-        { "Outside", false },
+        {"Presets/a.trmp", true},
+        {"Presets/Sub/b.trmp", true},
+        {"Presets/New Folder/c.trmp", true}, // not created yet
+        {"Presets/Sub/../d.trmp", true},
+        {"Presets/../Outside/e.trmp", false},
+        {"Presets/Sub/../../Outside/e.trmp", false},
+        {"Presets/missing/../../Outside/e.trmp", false},
+        {"Presets evil/f.trmp", false},    // shares the folder's text
+        {"Presets/LinkOut/g.trmp", false}, // link out of the tree
+        {"Presets/LinkIn/h.trmp", true},   // link that stays inside
+        {"Presets/Loop/i.trmp", false},    // unresolvable
+        {"Outside", false},
     };
 
     for (const auto& c : cases)

@@ -68,7 +68,7 @@ protected:
     /** Shows the browser, goes to folder and types name, as the user does. */
     void type (const juce::File& folder, const juce::String& name)
     {
-        if (!browser->isVisible())
+        if (! browser->isVisible())
             browser->show();
 
         list->setRoot (folder);

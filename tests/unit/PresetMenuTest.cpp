@@ -373,7 +373,7 @@ TEST_F (TalvorPresetMenuFiles, HostilePresetFilesAreRefusedWithoutHangingOrMarki
 //==============================================================================
 TEST_F (TalvorPresetMenuExample, RealPopUpDismissedKeepsTheMarkAndMayOutliveTheMenu)
 {
-    if (!prepareDisplayForPopUps())
+    if (! prepareDisplayForPopUps())
         GTEST_SKIP() << "no display";
 
     menu.setBounds (0, 0, 200, 24);

@@ -41,7 +41,7 @@ float maxDifference (const StereoSignal& a, const StereoSignal& b)
 {
     float d = 0.0f;
     for (int i = 0; i < std::min (a.size(), b.size()); ++i)
-        d = std::max ({ d, std::abs (a.left[(size_t) i] - b.left[(size_t) i]), std::abs (a.right[(size_t) i] - b.right[(size_t) i]) });
+        d = std::max ({d, std::abs (a.left[(size_t) i] - b.left[(size_t) i]), std::abs (a.right[(size_t) i] - b.right[(size_t) i])});
     return d;
 }
 
@@ -61,7 +61,7 @@ TEST (ProcessorRender, RandomBlockSplitsEqualOneBlock)
     {
         int in, out;
     };
-    const Layout layouts[] = { { 2, 2 }, { 1, 1 }, { 1, 2 } };
+    const Layout layouts[] = {{2, 2}, {1, 1}, {1, 2}};
 
     struct Scenario
     {
@@ -69,10 +69,13 @@ TEST (ProcessorRender, RandomBlockSplitsEqualOneBlock)
         std::function<void (LumidorRM4812AudioProcessor&)> afterPrepare;
     };
     const Scenario scenarios[] = {
-        { "steady", [] (auto&) {} },
-        { "level ramp", [] (auto& p) { p.setParameter (HostParameter::level, 0.95f); } },
-        { "switching off", [] (auto& p) { p.setParameter (HostParameter::onBypass, 0.0f); } },
-        { "link and release change", [] (auto& p) { p.setParameter (HostParameter::linkOn, 1.0f); p.setParameter (HostParameter::release, 0.9f); } },
+        {"steady", [] (auto&) {}},
+        {"level ramp", [] (auto& p)
+         { p.setParameter (HostParameter::level, 0.95f); }},
+        {"switching off", [] (auto& p)
+         { p.setParameter (HostParameter::onBypass, 0.0f); }},
+        {"link and release change", [] (auto& p)
+         { p.setParameter (HostParameter::linkOn, 1.0f); p.setParameter (HostParameter::release, 0.9f); }},
     };
 
     constexpr double rate = 44100.0;
@@ -97,7 +100,8 @@ TEST (ProcessorRender, RandomBlockSplitsEqualOneBlock)
                 scenario.afterPrepare (*split);
                 auto actual = input;
                 WhiteNoise sizes ((uint32_t) (type * 10 + layout.in));
-                renderProcessor (*split, actual, [&sizes] (int) { return sizes.nextInt (1, 1500); });
+                renderProcessor (*split, actual, [&sizes] (int)
+                                 { return sizes.nextInt (1, 1500); });
 
                 EXPECT_EQ (firstDifference (expected, actual), -1);
             }
@@ -118,14 +122,30 @@ TEST (ProcessorRender, HostileInputGivesCleanOutputAndRecovers)
         bool link;
     };
     const Hostile cases[] = {
-        { "NaN", [=] (int, int) { return nan; }, false },
-        { "+Inf", [=] (int, int) { return inf; }, false },
-        { "-Inf", [=] (int, int) { return -inf; }, true },
-        { "NaN in the left channel only, linked", [=] (int i, int ch) { return ch == 0 && i % 97 == 3 ? nan : 0.3f; }, true },
-        { "Inf among music", [=] (int i, int) { return i == 700 ? inf : 0.5f * std::sin (0.01f * (float) i); }, false },
-        { "subnormal 1e-39", [] (int, int) { return 1.0e-39f; }, false },
-        { "full-scale DC", [] (int, int) { return 1.0f; }, true },
-        { "+12 dBFS square", [] (int i, int) { return (i / 40) % 2 == 0 ? 3.98f : -3.98f; }, false },
+        {"NaN", [=] (int, int)
+         { return nan; },
+         false},
+        {"+Inf", [=] (int, int)
+         { return inf; },
+         false},
+        {"-Inf", [=] (int, int)
+         { return -inf; },
+         true},
+        {"NaN in the left channel only, linked", [=] (int i, int ch)
+         { return ch == 0 && i % 97 == 3 ? nan : 0.3f; },
+         true},
+        {"Inf among music", [=] (int i, int)
+         { return i == 700 ? inf : 0.5f * std::sin (0.01f * (float) i); },
+         false},
+        {"subnormal 1e-39", [] (int, int)
+         { return 1.0e-39f; },
+         false},
+        {"full-scale DC", [] (int, int)
+         { return 1.0f; },
+         true},
+        {"+12 dBFS square", [] (int i, int)
+         { return (i / 40) % 2 == 0 ? 3.98f : -3.98f; },
+         false},
     };
 
     constexpr double rate = 48000.0;
@@ -188,8 +208,8 @@ TEST (ProcessorRender, HostileInputGivesCleanOutputAndRecovers)
 TEST (ProcessorRender, QuietTailsNeverTurnSubnormal)
 {
     for (int type = 0; type < numTypes; ++type)
-        for (float level : { 0.001f, 0.05f })
-            for (double rate : { 44100.0, 192000.0 })
+        for (float level : {0.001f, 0.05f})
+            for (double rate : {44100.0, 192000.0})
             {
                 SCOPED_TRACE (std::string (typeName (type)) + ", level " + std::to_string (level) + ", "
                               + std::to_string ((int) rate) + " Hz");
@@ -322,8 +342,7 @@ TEST (ProcessorLifecycle, OrderingsOfPrepareReleaseAndProcess)
                                  // An empty buffer before every block.
                                  juce::AudioBuffer<float> empty (2, 0);
                                  p->processBlock (empty, midi);
-                                 return block;
-                             });
+                                 return block; });
             EXPECT_EQ (firstDifference (out, reference (rate, block)), -1);
         }
         {

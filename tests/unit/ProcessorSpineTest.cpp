@@ -41,8 +41,8 @@ bool anyFlag (LumidorRM4812AudioProcessor& p)
 TEST (ProcessorSpine, FreshProcessorHasDefaultsEverywhere)
 {
     LumidorRM4812AudioProcessor p;
-    const float defaults[] = { 1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f };
-    const char* names[] = { "onBypass", "compressorType", "linkOn", "compressor", "release", "level" };
+    const float defaults[] = {1.0f, 0.0f, 0.0f, 0.2f, 0.5f, 0.5f};
+    const char* names[] = {"onBypass", "compressorType", "linkOn", "compressor", "release", "level"};
 
     EXPECT_EQ (p.getName(), "Lumidor RM4812");
     EXPECT_EQ (p.getNumParameters(), 6);
@@ -86,7 +86,7 @@ TEST (ProcessorSpine, OutOfRangeIndicesChangeNothing)
 {
     LumidorRM4812AudioProcessor p;
 
-    for (int bad : { 6, -1, 1 << 30 })
+    for (int bad : {6, -1, 1 << 30})
     {
         p.setParameter (bad, 0.7f);
         EXPECT_FALSE (anyFlag (p));
@@ -97,7 +97,7 @@ TEST (ProcessorSpine, OutOfRangeIndicesChangeNothing)
         EXPECT_EQ (juce::getLegacyParameterTextForValue (p, bad, 0.7f), "");
     }
 
-    for (int bad : { 12, -1, 1000 })
+    for (int bad : {12, -1, 1000})
     {
         p.setCurrentProgram (bad);
         EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -119,11 +119,22 @@ TEST (ProcessorSpine, ParameterTexts)
     };
     using namespace HostParameter;
     const Row rows[] = {
-        { onBypass, 0.0f, "Off" }, { onBypass, 0.0001f, "On" }, { onBypass, 0.42f, "On" }, { onBypass, 1.0f, "On" },
-        { linkOn, 0.0f, "Off" }, { linkOn, 0.5f, "On" },
-        { compressorType, 0.0f, "VCA" }, { compressorType, -0.2f, "VCA" }, { compressorType, 0.3f, "FET" },
-        { compressorType, 0.5f, "FET" }, { compressorType, 0.5001f, "Opto" }, { compressorType, 1.0f, "Opto" },
-        { compressor, 0.2f, "2.00" }, { release, 0.123f, "1.23" }, { level, 1.0f, "10.00" }, { level, -0.05f, "-0.50" },
+        {onBypass, 0.0f, "Off"},
+        {onBypass, 0.0001f, "On"},
+        {onBypass, 0.42f, "On"},
+        {onBypass, 1.0f, "On"},
+        {linkOn, 0.0f, "Off"},
+        {linkOn, 0.5f, "On"},
+        {compressorType, 0.0f, "VCA"},
+        {compressorType, -0.2f, "VCA"},
+        {compressorType, 0.3f, "FET"},
+        {compressorType, 0.5f, "FET"},
+        {compressorType, 0.5001f, "Opto"},
+        {compressorType, 1.0f, "Opto"},
+        {compressor, 0.2f, "2.00"},
+        {release, 0.123f, "1.23"},
+        {level, 1.0f, "10.00"},
+        {level, -0.05f, "-0.50"},
     };
 
     for (const auto& row : rows)
@@ -165,13 +176,23 @@ TEST (ProcessorSpine, ASwitchKeepsTheValueItActsAsAndTheHostIsToldOfIt)
         int index;
         float set, kept;
     } rows[] = {
-        { onBypass, 0.857f, 1.0f }, { onBypass, 0.0001f, 1.0f }, { onBypass, 0.0f, 0.0f }, { onBypass, -0.3f, 0.0f },
-        { onBypass, NAN, 0.0f },
-        { linkOn, 0.394f, 1.0f }, { linkOn, 1.0f, 1.0f }, { linkOn, 0.0f, 0.0f },
-        { compressorType, 0.0f, 0.0f }, { compressorType, 0.2f, 0.5f }, { compressorType, 0.5f, 0.5f },
-        { compressorType, 0.5001f, 1.0f }, { compressorType, 1.7f, 1.0f }, { compressorType, -2.0f, 0.0f },
-        { compressorType, NAN, 0.0f }, // keeps the model it had
-        { compressor, 0.123f, 0.123f }, { level, 1.5f, 1.5f },
+        {onBypass, 0.857f, 1.0f},
+        {onBypass, 0.0001f, 1.0f},
+        {onBypass, 0.0f, 0.0f},
+        {onBypass, -0.3f, 0.0f},
+        {onBypass, NAN, 0.0f},
+        {linkOn, 0.394f, 1.0f},
+        {linkOn, 1.0f, 1.0f},
+        {linkOn, 0.0f, 0.0f},
+        {compressorType, 0.0f, 0.0f},
+        {compressorType, 0.2f, 0.5f},
+        {compressorType, 0.5f, 0.5f},
+        {compressorType, 0.5001f, 1.0f},
+        {compressorType, 1.7f, 1.0f},
+        {compressorType, -2.0f, 0.0f},
+        {compressorType, NAN, 0.0f}, // keeps the model it had
+        {compressor, 0.123f, 0.123f},
+        {level, 1.5f, 1.5f},
     };
 
     for (const auto& row : rows)
@@ -209,7 +230,7 @@ TEST (ProcessorSpine, ProgramChangeSendsActiveChannelValuesInOrder)
     RecordingListener listener;
     p.addListener (&listener);
 
-    const float bValues[] = { 0.0f, 1.0f, 1.0f, 0.9f, 0.1f, 0.7f };
+    const float bValues[] = {0.0f, 1.0f, 1.0f, 0.9f, 0.1f, 0.7f};
     p.programs[4].activeChannel = 1;
     for (int i = 0; i < 6; ++i)
         p.programs[4].values[1][i] = bValues[i];

@@ -24,17 +24,20 @@ using Clock = std::chrono::steady_clock;
     parameter values, until told to stop. */
 struct AudioThreadRun
 {
-    explicit AudioThreadRun (LumidorRM4812AudioProcessor& p) : processor (p) {}
+    explicit AudioThreadRun (LumidorRM4812AudioProcessor& p)
+        : processor (p)
+    {
+    }
 
     LumidorRM4812AudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<bool> started { false };
+    std::atomic<bool> stop{false};
+    std::atomic<bool> started{false};
 
     SampleCensus census;
     // Read by the message thread while the audio thread runs.
-    std::atomic<long> blocks { 0 };
-    std::atomic<long> typeChanges { 0 };
-    std::atomic<int> frenzies { 0 };
+    std::atomic<long> blocks{0};
+    std::atomic<long> typeChanges{0};
+    std::atomic<int> frenzies{0};
     long allocations = 0;
 
     void run()
@@ -98,7 +101,7 @@ struct AudioThreadRun
                     ++typeChanges;
                 }
 
-                float* channels[2] = { buffer.getWritePointer (0) + offset, buffer.getWritePointer (1) + offset };
+                float* channels[2] = {buffer.getWritePointer (0) + offset, buffer.getWritePointer (1) + offset};
                 juce::AudioBuffer<float> sliceBuffer (channels, 2, slice);
                 processor.processBlock (sliceBuffer, midi);
             }
@@ -126,7 +129,8 @@ void playUntilEnoughRan (AudioThreadRun& audio, Step messageThreadStep)
     constexpr long minTypeChanges = 8;
     constexpr int minFrenzies = 2;
 
-    std::thread audioThread ([&audio] { audio.run(); });
+    std::thread audioThread ([&audio]
+                             { audio.run(); });
     while (! audio.started.load())
         std::this_thread::yield();
 
@@ -206,11 +210,11 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
     randomisePrograms (p, 5);
     p.prepareToPlay (48000.0, 256);
 
-    AudioThreadRun audio { p };
+    AudioThreadRun audio{p};
     WhiteNoise rng (9);
 
     playUntilEnoughRan (audio, [&] (int step)
-               {
+                        {
                    // The type debounce, which the framework's timer would run here.
                    p.timerCallback();
 
@@ -225,8 +229,7 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
                    if (step % 5 == 0)
                        switchChannelLikeTheEditor (p);
                    if (step % 3 == 0)
-                       pollFlagsLikeTheEditor (p);
-               });
+                       pollFlagsLikeTheEditor (p); });
 
     expectCleanAndAllocationFree (audio);
 }
@@ -241,11 +244,11 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
     p.getStateInformation (bank);
     p.getCurrentProgramStateInformation (program);
 
-    AudioThreadRun audio { p };
+    AudioThreadRun audio{p};
     WhiteNoise rng (10);
 
     playUntilEnoughRan (audio, [&] (int step)
-               {
+                        {
                    p.timerCallback();
                    pollFlagsLikeTheEditor (p);
                    if (quietPhase (step))
@@ -273,8 +276,7 @@ TEST (ProcessorThreads, StateCallsAndRefreshFlagsWhilePlaying)
                        default:
                            switchChannelLikeTheEditor (p);
                            break;
-                   }
-               });
+                   } });
 
     expectCleanAndAllocationFree (audio);
 }
@@ -288,12 +290,13 @@ TEST (ProcessorThreads, EditorOpensAndClosesWhilePlaying)
     randomisePrograms (p, 7);
     p.prepareToPlay (48000.0, 256);
 
-    AudioThreadRun audio { p };
-    std::thread audioThread ([&audio] { audio.run(); });
+    AudioThreadRun audio{p};
+    std::thread audioThread ([&audio]
+                             { audio.run(); });
     while (! audio.started.load())
         std::this_thread::yield();
 
-    std::atomic<bool> stopHost { false };
+    std::atomic<bool> stopHost{false};
     std::thread hostThread ([&p, &stopHost]
                             {
                                 WhiteNoise rng (12);
@@ -302,8 +305,7 @@ TEST (ProcessorThreads, EditorOpensAndClosesWhilePlaying)
                                     p.setCurrentProgram (rng.nextInt (0, 11));
                                     p.setParameterNotifyingHost (rng.nextInt (0, 5), 0.5f * (rng.next() + 1.0f));
                                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                                }
-                            });
+                                } });
 
     for (int i = 0; i < 50; ++i)
     {

@@ -42,12 +42,12 @@ void spin (std::uint32_t& seed, unsigned range)
 TEST (ProcessorThreads, AutomationRacingProgramAndChannelSwitchesLandsInOnePlaceAndPlaysWhatIsShown)
 {
     Processor p;
-    std::atomic<int> round { -1 };
-    std::atomic<int> automationDone { -1 };
-    std::atomic<bool> quit { false };
+    std::atomic<int> round{-1};
+    std::atomic<int> automationDone{-1};
+    std::atomic<bool> quit{false};
 
     std::thread audio ([&]
-    {
+                       {
         std::uint32_t seed = 7u;
         for (int seen = -1;;)
         {
@@ -59,8 +59,7 @@ TEST (ProcessorThreads, AutomationRacingProgramAndChannelSwitchesLandsInOnePlace
             spin (seed, 200);
             p.setParameter (compParam, automated);
             automationDone.store (r);
-        }
-    });
+        } });
 
     std::uint32_t seed = 11u;
     int wrongLive = 0, wrongPlace = 0;
@@ -68,8 +67,8 @@ TEST (ProcessorThreads, AutomationRacingProgramAndChannelSwitchesLandsInOnePlace
     for (int t = 0; t < numTrials; ++t)
     {
         const bool programSwitch = t % 2 == 0;
-        const Slot left { 0, 0, 0.1f };
-        const Slot entered = programSwitch ? Slot { 1, 0, 0.2f } : Slot { 0, 1, 0.3f };
+        const Slot left{0, 0, 0.1f};
+        const Slot entered = programSwitch ? Slot{1, 0, 0.2f} : Slot{0, 1, 0.3f};
 
         p.programs[0].activeChannel = 0;
         p.programs[1].activeChannel = 0;

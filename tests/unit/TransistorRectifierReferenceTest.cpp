@@ -111,7 +111,7 @@ struct PlainDetector
             const double g = std::pow (7.4028528e-36 * fastExp (vH - rs * i), 0.333333);
             const double d = (g - i) / ((0.333333 * rs) * g * -40.0 + -1.0);
             i -= d;
-            met = !(std::abs (d) > 1e-8);
+            met = ! (std::abs (d) > 1e-8);
             if (met)
                 break;
         }

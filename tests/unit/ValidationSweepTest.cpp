@@ -8,8 +8,8 @@ using namespace AudioTestKit;
 
 namespace
 {
-const double sampleRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-const int blockSizes[] = { 1, 2, 7, 31, 64, 333, 4096, 16384, 20000 };
+const double sampleRates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+const int blockSizes[] = {1, 2, 7, 31, 64, 333, 4096, 16384, 20000};
 
 // At full level the loudest circuit (the FET amplifier, clamped at +/-9 V and
 // scaled by 1.5 on the way out) can reach about +22.6 dBFS; the decimation
@@ -37,7 +37,7 @@ std::vector<SweepCase> sweepCases()
     std::vector<SweepCase> cases;
     for (double rate : sampleRates)
         for (int type = 0; type < numTypes; ++type)
-            cases.push_back ({ rate, type });
+            cases.push_back ({rate, type});
     return cases;
 }
 
@@ -56,7 +56,7 @@ TEST_P (RateAndType, EveryBlockSizeAndLinkStaysClean)
 
     for (int blockSize : blockSizes)
     {
-        for (bool link : { false, true })
+        for (bool link : {false, true})
         {
             SCOPED_TRACE ("block " + std::to_string (blockSize) + (link ? ", link on" : ", link off"));
 

@@ -1,8 +1,8 @@
+#include "SignalMeasures.h"
 #include "dsp/BossCompressor.h"
 #include "dsp/BossPreVCAFilter.h"
 #include "dsp/BossVCA.h"
 #include "plugin/LumidorRM4812AudioProcessor.h"
-#include "SignalMeasures.h"
 
 #include <gtest/gtest.h>
 

@@ -364,7 +364,7 @@ TEST (TalvorButtons, FootswitchCycleThroughTwoClicks)
         {
             // Release: the framework toggles a clicking-toggles button on the click.
             b.setState (juce::Button::buttonNormal);
-            b.setToggleState (!b.getToggleState(), juce::dontSendNotification);
+            b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
         }
 
         EXPECT_EQ (centreFrame (b), s.frame);

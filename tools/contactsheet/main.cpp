@@ -145,14 +145,18 @@ std::vector<View> views()
                  e.buttonClicked (about);
          }},
         {"Save Preset over Bass/Round",
-         [] (auto& p) { p.setPresetPath (0, 0, "Bass/Round.trmp"); },
-         [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem); }},
+         [] (auto& p)
+         { p.setPresetPath (0, 0, "Bass/Round.trmp"); },
+         [] (auto& e)
+         { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem); }},
         {"Save Preset As...",
          [] (auto&) {},
-         [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem); }},
+         [] (auto& e)
+         { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem); }},
         {"User Manual, not installed",
          [] (auto&) {},
-         [] (auto& e) { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::userManualItem); }},
+         [] (auto& e)
+         { e.fileMenuResult (LumidorRM4812AudioProcessorEditor::userManualItem); }},
         {"preset from a newer version",
          [] (auto&) {},
          [] (auto& e)
@@ -299,7 +303,7 @@ int main (int argc, char** argv)
     juce::PNGImageFormat png;
     const auto used = sheet.getClippedImage ({0, 0, sheetW, juce::jmin (sheetH, y + rowH + margin)});
 
-    if (!stream.openedOk() || !png.writeImageToStream (used, stream))
+    if (! stream.openedOk() || ! png.writeImageToStream (used, stream))
     {
         std::cerr << "contactsheet: cannot write " << out.getFullPathName() << std::endl;
         juce::File (home).deleteRecursively();

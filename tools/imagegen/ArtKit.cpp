@@ -18,7 +18,7 @@ juce::Typeface::Ptr loadFace (bool bold)
                                 : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     juce::MemoryBlock data;
 
-    if (!file.loadFileAsData (data) || data.getSize() == 0)
+    if (! file.loadFileAsData (data) || data.getSize() == 0)
         throw std::runtime_error ("missing font file " + file.getFullPathName().toStdString()
                                   + " (Debian package fonts-dejavu-core)");
 
@@ -128,7 +128,7 @@ void buttonCap (juce::Graphics& g, juce::Rectangle<float> area, float corner, bo
     juce::Path p;
     p.addRoundedRectangle (area, corner);
 
-    if (!pressed)
+    if (! pressed)
         shadow (g, p, juce::Colours::black.withAlpha (0.6f), 3, {0, 1});
 
     const auto top = pressed ? Palette::buttonTop.darker (0.45f) : Palette::buttonTop;
@@ -166,7 +166,7 @@ juce::Image crop (const juce::Image& source, juce::Rectangle<int> area, int widt
 
 juce::Image stack (const std::vector<juce::Image>& frames, juce::Image::PixelFormat format)
 {
-    jassert (!frames.empty());
+    jassert (! frames.empty());
     const int w = frames.front().getWidth();
     const int h = frames.front().getHeight();
 

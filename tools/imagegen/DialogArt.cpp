@@ -197,7 +197,7 @@ juce::Image buttonStrip (const juce::String& caption)
         juce::Path p;
         p.addRoundedRectangle (cap, 7.0f);
 
-        if (!pressed)
+        if (! pressed)
             shadow (g, p, juce::Colours::black.withAlpha (0.75f), 5, {0, 3});
         else
             shadow (g, p, juce::Colours::black.withAlpha (0.6f), 2, {0, 1});

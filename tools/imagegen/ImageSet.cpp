@@ -54,7 +54,7 @@ juce::MemoryBlock encode (const juce::Image& image)
     juce::MemoryOutputStream out (block, false);
     juce::PNGImageFormat png;
 
-    if (!png.writeImageToStream (image, out))
+    if (! png.writeImageToStream (image, out))
         throw std::runtime_error ("PNG encoding failed");
 
     out.flush();
@@ -69,7 +69,7 @@ juce::String writeAll (const juce::File& root)
         {
             const auto file = root.getChildFile (picture.folder).getChildFile (picture.fileName);
 
-            if (!file.getParentDirectory().createDirectory())
+            if (! file.getParentDirectory().createDirectory())
                 return "cannot create " + file.getParentDirectory().getFullPathName();
 
             const auto data = encode (picture.image);
@@ -80,7 +80,7 @@ juce::String writeAll (const juce::File& root)
             if (file.loadFileAsData (existing) && existing == data)
                 continue;
 
-            if (!file.replaceWithData (data.getData(), data.getSize()))
+            if (! file.replaceWithData (data.getData(), data.getSize()))
                 return "cannot write " + file.getFullPathName();
         }
     }

@@ -158,9 +158,7 @@ int main (int argc, char* argv[])
         std::cerr << usage;
         return 2;
     }
-    static const juce::StringArray known { "--out", "--plugin", "--in", "--signal", "--seconds", "--rate", "--block",
-                                           "--type", "--compressor", "--release", "--level", "--link", "--on",
-                                           "--switch-to", "--switch-at" };
+    static const juce::StringArray known{"--out", "--plugin", "--in", "--signal", "--seconds", "--rate", "--block", "--type", "--compressor", "--release", "--level", "--link", "--on", "--switch-to", "--switch-at"};
     for (const auto& key : args.values.getAllKeys())
         if (! known.contains (key))
             return fail ("unknown option " + key);
@@ -181,7 +179,7 @@ int main (int argc, char* argv[])
             return fail ("--type must be VCA, FET or Opto");
         settings.values[HostParameter::compressorType] = (float) type * 0.5f;
     }
-    for (const auto& [option, index] : { std::pair<const char*, int> { "--link", HostParameter::linkOn }, { "--on", HostParameter::onBypass } })
+    for (const auto& [option, index] : {std::pair<const char*, int>{"--link", HostParameter::linkOn}, {"--on", HostParameter::onBypass}})
     {
         if (! args.containsOption (option))
             continue;

@@ -74,7 +74,7 @@ struct Transistor
 
             double next = vb - f / dfdvb;
 
-            if (!(next > lo && next < hi))
+            if (! (next > lo && next < hi))
                 next = 0.5 * (lo + hi);
 
             const bool done = std::abs (next - vb) <= 1.0e-15 * (1.0 + std::abs (vb));
@@ -134,7 +134,7 @@ double ledCurrent (double a, double b)
         const double dhdt = -loadResistance * (sa + sb) - 1.0;
         double next = t - h / dhdt;
 
-        if (!(next > lo && next < hi))
+        if (! (next > lo && next < hi))
             next = 0.5 * (lo + hi);
 
         const bool done = std::abs (next - t) <= 1.0e-15 * t;

@@ -13,10 +13,10 @@ bool writeAllTables (const std::string& outDir, std::string& error)
 
     const auto transistor = computeTransistorTables();
 
-    if (!writeBytes (path ("TransistorB"), makeTableImage ("TransistorB", transistorPoints, -9.0f, 9.0f, transistor.collector), error))
+    if (! writeBytes (path ("TransistorB"), makeTableImage ("TransistorB", transistorPoints, -9.0f, 9.0f, transistor.collector), error))
         return false;
 
-    if (!writeBytes (path ("TransistorC"), makeTableImage ("TransistorC", transistorPoints, -9.0f, 9.0f, transistor.emitter), error))
+    if (! writeBytes (path ("TransistorC"), makeTableImage ("TransistorC", transistorPoints, -9.0f, 9.0f, transistor.emitter), error))
         return false;
 
     return writeBytes (path ("TABBD"), makeTableImage ("TABBD", tabbdPoints, -9.0f, 9.0f, computeTabbdTable()), error);

@@ -75,7 +75,7 @@ bool writeBytes (const std::string& path, const std::vector<unsigned char>& byte
     if (file)
         file.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
 
-    if (!file)
+    if (! file)
     {
         error = "cannot write " + path;
         return false;

@@ -13,7 +13,7 @@ int main (int argc, char** argv)
 
     std::string error;
 
-    if (!tablegen::writeAllTables (argv[1], error))
+    if (! tablegen::writeAllTables (argv[1], error))
     {
         std::cerr << "tablegen: " << error << "\n";
         return 1;

@@ -20,13 +20,13 @@ inline int frameForSlider (const juce::Slider& slider, int numFrames) noexcept
     const double minimum = slider.getMinimum();
     const double maximum = slider.getMaximum();
 
-    if (!(maximum > minimum))
+    if (! (maximum > minimum))
         return 0;
 
     const double q = (slider.getValue() - minimum) / (maximum - minimum);
     const double position = std::ceil ((double) (numFrames - 1) * q);
 
-    if (!(position > 0.0))
+    if (! (position > 0.0))
         return 0;
 
     if (position >= (double) (numFrames - 1))
@@ -54,7 +54,7 @@ inline void takeButtonStrip (juce::Image& image, int& frameWidth, int& frameHeig
     the current brush. Frames whose rows lie outside the image are skipped. */
 inline void drawFrame (juce::Graphics& g, const juce::Image& strip, int frame, int frameWidth, int frameHeight, juce::Rectangle<int> dest)
 {
-    if (!strip.isValid() || frameWidth <= 0 || frameHeight <= 0 || dest.isEmpty())
+    if (! strip.isValid() || frameWidth <= 0 || frameHeight <= 0 || dest.isEmpty())
         return;
 
     const int sourceY = frame * frameHeight;

@@ -28,7 +28,7 @@ int Talvor4StateButton::getImageWidth()
 
 void Talvor4StateButton::drawStateFrame (juce::Graphics& g, int frame)
 {
-    if (!image.isValid())
+    if (! image.isValid())
         return;
 
     g.setOpacity (isEnabled() ? 1.0f : 0.4f);

@@ -35,7 +35,7 @@ public:
 
         if (justification.testFlags (juce::Justification::bottom))
             y = area.getBottom() - blockHeight;
-        else if (!justification.testFlags (juce::Justification::top))
+        else if (! justification.testFlags (juce::Justification::top))
             y = area.getCentreY() - blockHeight * 0.5f;
 
         g.setColour (findColour (textColourId).withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
@@ -49,8 +49,7 @@ public:
                 lineFont.setHorizontalScale (font.getHorizontalScale() * area.getWidth() / width * 0.99f);
 
             g.setFont (lineFont);
-            g.drawText (line, juce::Rectangle<float> (area.getX(), y, area.getWidth(), lineHeight),
-                        justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred, false);
+            g.drawText (line, juce::Rectangle<float> (area.getX(), y, area.getWidth(), lineHeight), justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred, false);
             y += lineHeight;
         }
     }

@@ -26,7 +26,9 @@ struct FolderBoxLookAndFeel : juce::LookAndFeel_V3
         g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (font);
         g.drawText (TalvorFileBrowser::folderTextThatFits (label.getText(), font, (float) area.getWidth()),
-                    area, label.getJustificationType(), false);
+                    area,
+                    label.getJustificationType(),
+                    false);
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
         g.drawRect (label.getLocalBounds());
@@ -258,7 +260,7 @@ void TalvorFileBrowser::hideDialogsOverThis()
     // dialog is left modal over a browser that is shown anew or hidden.
     for (auto* child : getChildren())
     {
-        if (!child->isVisible())
+        if (! child->isVisible())
             continue;
 
         if (auto* alert = dynamic_cast<TalvorAlertComponent*> (child))

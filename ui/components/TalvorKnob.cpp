@@ -34,7 +34,7 @@ void TalvorKnob::setImage (juce::Image newImage, int newNumFrames, bool flag)
 
 void TalvorKnob::paint (juce::Graphics& g)
 {
-    if (!image.isValid() || numFrames < 1)
+    if (! image.isValid() || numFrames < 1)
         return;
 
     FilmStrip::drawFrame (g, image, FilmStrip::frameForSlider (*this, numFrames), frameWidth, frameHeight, getLocalBounds());

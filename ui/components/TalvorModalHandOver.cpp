@@ -31,7 +31,7 @@ void TalvorModalHandOver::leave (juce::Component& dialog)
 
     auto* parent = dialog.getParentComponent();
 
-    if (tookFromParent && parent != nullptr && parent->isVisible() && !parent->isCurrentlyModal (false))
+    if (tookFromParent && parent != nullptr && parent->isVisible() && ! parent->isCurrentlyModal (false))
         parent->enterModalState (true, nullptr, false);
 
     tookFromParent = false;
@@ -42,5 +42,5 @@ bool TalvorModalHandOver::liesOutsideTheEditor (const juce::Component& dialog, c
 {
     const auto* editor = dialog.findParentComponentOfClass<juce::AudioProcessorEditor>();
 
-    return editor != nullptr && target != nullptr && target != editor && !editor->isParentOf (target);
+    return editor != nullptr && target != nullptr && target != editor && ! editor->isParentOf (target);
 }

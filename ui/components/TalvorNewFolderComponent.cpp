@@ -143,7 +143,7 @@ void TalvorNewFolderComponent::createFolder()
     const auto root = browser->getRoot();
     const auto candidate = root.getChildFile (name);
 
-    if (!PathContainment::isInside (candidate, root))
+    if (! PathContainment::isInside (candidate, root))
     {
         refuse ("The folder name is not valid! Try different name.");
         return;

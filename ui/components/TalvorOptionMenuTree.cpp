@@ -21,7 +21,7 @@ struct NaturalNameOrder
     take as a full path ("~" stands for the home folder there). */
 juce::File folderFromPath (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) && !path.startsWithChar ('~') ? juce::File (path) : juce::File();
+    return juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~') ? juce::File (path) : juce::File();
 }
 } // namespace
 
@@ -62,12 +62,12 @@ void TalvorOptionMenuTree::setSelectedFilePath (juce::String path)
 
 bool TalvorOptionMenuTree::isListedId (int id) const noexcept
 {
-    return id >= 1 && id < nextId && !filePaths.isEmpty() && filePaths[0].isNotEmpty();
+    return id >= 1 && id < nextId && ! filePaths.isEmpty() && filePaths[0].isNotEmpty();
 }
 
 void TalvorOptionMenuTree::setSelectedFileIndex (int id)
 {
-    if (!isListedId (id))
+    if (! isListedId (id))
         return;
 
     selectedIndex = id;
@@ -325,12 +325,12 @@ juce::Array<juce::File> TalvorOptionMenuTree::subFoldersToWalk (const juce::File
         // and links out of it would list presets that are never read.
         const auto real = PathContainment::resolve (sub);
 
-        if (real == juce::File() || !real.isAChildOf (scanRoot))
+        if (real == juce::File() || ! real.isAChildOf (scanRoot))
             continue;
 
         const bool isNew = visited.insert (real.getFullPathName()).second;
 
-        if (isNew || !sub.isSymbolicLink())
+        if (isNew || ! sub.isSymbolicLink())
             result.add (sub);
     }
 
@@ -347,7 +347,7 @@ juce::Array<juce::File> TalvorOptionMenuTree::filesToList (const juce::File& fol
         {
             const auto target = PathContainment::resolve (file);
 
-            if (target == juce::File() || !target.isAChildOf (scanRoot))
+            if (target == juce::File() || ! target.isAChildOf (scanRoot))
                 continue;
         }
 

@@ -39,7 +39,7 @@ bool TalvorOverwriteComponent::writeActivePreset (LumidorRM4812AudioProcessor& p
 {
     // The file may come from a host project or a typed name: it is written
     // only when it really lies inside the preset folder.
-    if (!PathContainment::isInside (file, LumidorRM4812AudioProcessor::getUserPresetFolder()))
+    if (! PathContainment::isInside (file, LumidorRM4812AudioProcessor::getUserPresetFolder()))
         return false;
 
     presetMenu.writePreset (&processor, file.getFullPathName());

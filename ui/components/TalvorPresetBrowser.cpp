@@ -46,9 +46,9 @@ void TalvorPresetBrowser::show()
         const auto presetFolder = LumidorRM4812AudioProcessor::getUserPresetFolder();
         const auto current = fileBrowser_->getRoot();
 
-        if (!current.isDirectory() || !PathContainment::isInside (current, presetFolder, true))
+        if (! current.isDirectory() || ! PathContainment::isInside (current, presetFolder, true))
         {
-            if (!presetFolder.isDirectory())
+            if (! presetFolder.isDirectory())
                 presetFolder.createDirectory();
 
             fileBrowser_->setRoot (presetFolder);
@@ -105,7 +105,7 @@ void TalvorPresetBrowser::savePreset()
     if (path.isEmpty() || path == fileBrowser_->getRoot().getFullPathName())
         return;
 
-    if (!path.endsWith (presetExtension))
+    if (! path.endsWith (presetExtension))
         path += presetExtension;
 
     // Decided on resolved paths, so neither ".." in a typed name, nor a link,
@@ -113,7 +113,7 @@ void TalvorPresetBrowser::savePreset()
     // lead the write elsewhere.
     const juce::File typedFile (path);
 
-    if (!PathContainment::isInside (typedFile, presetFolder))
+    if (! PathContainment::isInside (typedFile, presetFolder))
         return;
 
     // The same file named below the preset folder's own path, so the preset

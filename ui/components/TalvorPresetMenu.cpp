@@ -33,7 +33,7 @@ void TalvorPresetMenu::setSelectedFilePath (juce::String path)
 
 void TalvorPresetMenu::setSelectedFileIndex (int id)
 {
-    if (!isListedId (id))
+    if (! isListedId (id))
         return;
 
     TalvorOptionMenuTree::setSelectedFileIndex (id);
@@ -85,7 +85,7 @@ void TalvorPresetMenu::compareAndMarkPreset (LumidorRM4812AudioProcessor* proces
 
     const auto file = folder.getChildFile (selectedFilePath);
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return;
 
     presetXml = parsePresetFile (file);
@@ -98,7 +98,7 @@ int TalvorPresetMenu::readPreset (LumidorRM4812AudioProcessor* processor, juce::
 {
     const auto file = resolveInsideFolder (path);
 
-    if (processor == nullptr || file == juce::File() || !file.existsAsFile())
+    if (processor == nullptr || file == juce::File() || ! file.existsAsFile())
         return 0;
 
     // A file that does not parse hands the processor no element, which it
@@ -152,7 +152,7 @@ juce::File TalvorPresetMenu::resolveInsideFolder (const juce::String& path) cons
 
 std::unique_ptr<juce::XmlElement> TalvorPresetMenu::parsePresetFile (const juce::File& file) const
 {
-    if (!PathContainment::isInside (file, rootFolder()))
+    if (! PathContainment::isInside (file, rootFolder()))
         return {};
 
     return PatchXml::parseFile (file);

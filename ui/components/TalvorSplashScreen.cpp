@@ -47,7 +47,7 @@ void TalvorSplashScreen::mouseDown (const juce::MouseEvent&)
 
 void TalvorSplashScreen::paint (juce::Graphics& g)
 {
-    if (!image.isValid())
+    if (! image.isValid())
         return;
 
     g.drawImage (image, 0, 0, proportionOfWidth (1.0f), proportionOfHeight (1.0f), 0, 0, image.getWidth(), image.getHeight(), false);

@@ -53,7 +53,7 @@ double TalvorVerticalSwitch2::valueToProportionOfLength (double value)
     const double scale = trackScale();
 
     // A component without height has no track to map onto.
-    if (!(scale > 0.0))
+    if (! (scale > 0.0))
         return 1.0 - juce::Slider::valueToProportionOfLength (value);
 
     return 1.0 - juce::Slider::valueToProportionOfLength (value) / scale;
@@ -61,7 +61,7 @@ double TalvorVerticalSwitch2::valueToProportionOfLength (double value)
 
 void TalvorVerticalSwitch2::paint (juce::Graphics& g)
 {
-    if (!image.isValid() || numFrames < 1)
+    if (! image.isValid() || numFrames < 1)
         return;
 
     FilmStrip::drawFrame (g, image, FilmStrip::frameForSlider (*this, numFrames), frameWidth, frameHeight, {0, 0, frameWidth, frameHeight});
