@@ -22,6 +22,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
-    xvfb xauth x11-utils fonts-dejavu-core sox \
+    xvfb xauth x11-utils fonts-dejavu-core sox clang-format \
     sordi jalv jackd2 \
     ardour >/dev/null
