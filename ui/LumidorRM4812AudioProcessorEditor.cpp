@@ -354,12 +354,21 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == presetDecButton_.get() || button == presetIncButton_.get())
     {
-        if (button == presetDecButton_.get())
-            presetMenu_->previousResult();
-        else
-            presetMenu_->nextResult();
+        // A file that cannot be read is reported once and stepped over, so
+        // the buttons never stick at it (the previous preset would stay
+        // active, and the next step would land on the same file again).
+        const int numFiles = presetMenu_->getNumOfFiles();
 
-        loadPreset (presetMenu_->getSelectedFilePath());
+        for (int attempt = 0; attempt < juce::jmax (1, numFiles); ++attempt)
+        {
+            if (button == presetDecButton_.get())
+                presetMenu_->previousResult();
+            else
+                presetMenu_->nextResult();
+
+            if (loadPreset (presetMenu_->getSelectedFilePath(), attempt == 0))
+                break;
+        }
     }
     else if (button == abButton_.get())
     {
@@ -522,13 +531,14 @@ LumidorRM4812AudioProcessor& LumidorRM4812AudioProcessorEditor::getProcessor() c
     return static_cast<LumidorRM4812AudioProcessor&> (processor);
 }
 
-void LumidorRM4812AudioProcessorEditor::loadPreset (const juce::String& path)
+bool LumidorRM4812AudioProcessorEditor::loadPreset (const juce::String& path, bool reportFailure)
 {
     auto& processor = getProcessor();
     const auto previousPath = getActivePresetPath();
     setActivePresetPath (path);
 
     const int result = presetMenu_->readPreset (&processor, path);
+    bool loaded = true;
 
     if (result == PatchXml::newerPresetLoaded)
     {
@@ -545,15 +555,22 @@ void LumidorRM4812AudioProcessorEditor::loadPreset (const juce::String& path)
         // file is missing is still taken silently, as a host project may name
         // a preset this machine does not have.
         setActivePresetPath (previousPath);
-        alert_->setTitle ("\"" + path + "\"\ncould not be loaded: "
-                          + (result == PatchXml::otherProduct ? "it is not a preset of " + processor.getName() + "."
-                                                              : juce::String ("the file is damaged or is not a preset file.")));
-        alert_->show (1, alertIcon);
+
+        if (reportFailure)
+        {
+            alert_->setTitle ("\"" + path + "\"\ncould not be loaded: "
+                              + (result == PatchXml::otherProduct ? "it is not a preset of " + processor.getName() + "."
+                                                                  : juce::String ("the file is damaged or is not a preset file.")));
+            alert_->show (1, alertIcon);
+        }
+
+        loaded = false;
     }
 
     processor.presetChanged = true;
     processor.parametersChanged = true;
     processor.updateHostDisplay();
+    return loaded;
 }
 
 void LumidorRM4812AudioProcessorEditor::showCopyImageForChannel (bool channelB)

@@ -70,8 +70,9 @@ public:
 private:
     LumidorRM4812AudioProcessor& getProcessor() const noexcept;
     /** Makes path the active preset path and loads its file. A file that
-        cannot be read is reported, and the previous path stays active. */
-    void loadPreset (const juce::String& path);
+        cannot be read is reported (unless reportFailure is off), the previous
+        path stays active, and the result is false. */
+    bool loadPreset (const juce::String& path, bool reportFailure = true);
     void showCopyImageForChannel (bool channelB);
 
     juce::String getActivePresetPath() const;

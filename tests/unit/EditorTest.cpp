@@ -553,6 +553,60 @@ TEST_F (EditorFixture, APresetThatCannotBeReadIsReportedAndThePreviousStaysActiv
     EXPECT_EQ (processor.getPresetPath (0, 0), "Gone.trmp");
 }
 
+// Stepping onto files that cannot be read reports the first one and steps
+// on to the next preset that loads, so the buttons never stick at them.
+TEST_F (EditorFixture, SteppingPassesOverPresetsThatCannotBeRead)
+{
+    processor.setParameter (HostParameter::compressor, 0.3f);
+    writePresetFile ("Today.trmp", processor);
+    processor.setParameter (HostParameter::compressor, 0.6f);
+    writePresetFile ("Zeta.trmp", processor);
+    processor.setParameter (HostParameter::compressor, 0.3f);
+    presetFolderFile ("Broken.trmp").replaceWithText ("not a preset at all");
+    {
+        auto other = processor.writePreset (true);
+        other->getChildByName (PatchXml::propertiesTag)->setAttribute ("deviceProductID", "com.example.other");
+        other->writeTo (presetFolderFile ("Other.trmp"));
+    }
+
+    // The list is Broken, Other, Today, Zeta, and stepping wraps around.
+    const struct
+    {
+        const char* button;
+        const char* from;
+        const char* to;
+        float compressor;
+        const char* reported;
+    } steps[] = {
+        {"presetDecButton_", "Today", "Zeta", 0.6f, "Other.trmp"},
+        {"presetIncButton_", "Zeta", "Today", 0.3f, "Broken.trmp"},
+    };
+
+    processor.setPresetPath (0, 0, "Today.trmp");
+    auto& editor = openEditor();
+    auto& alert = child<TalvorAlertComponent> (editor, "alert_");
+    auto& menu = child<TalvorPresetMenu> (editor, "presetMenu_");
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.button) + " from " + step.from);
+        for (int i = 0; i < 3; ++i)
+            tick (editor);
+        ASSERT_EQ (menu.getText(), step.from);
+
+        click (editor, step.button);
+
+        EXPECT_EQ (processor.getPresetPath (0, 0), juce::String (step.to) + ".trmp");
+        EXPECT_EQ (processor.getParameter (HostParameter::compressor), step.compressor);
+        EXPECT_TRUE (alert.isVisible());
+        EXPECT_TRUE (titleOf (alert).startsWith ("\"" + juce::String (step.reported) + "\"\n"));
+
+        tick (editor);
+        EXPECT_EQ (menu.getText(), step.to);
+        closeModals();
+    }
+}
+
 TEST_F (EditorFixture, FileMenuResults)
 {
     auto& editor = openEditor();
