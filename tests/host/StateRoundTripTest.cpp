@@ -170,6 +170,12 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
+// The product id that a state's patch XML carries.
+juce::String productIdOf (const juce::MemoryBlock& state)
+{
+    return patchOf (componentState (state))->getChildByName ("Properties")->getAttributeValue (0);
+}
+
 bool stateHoldsPatchXml (juce::AudioPluginInstance& plugin)
 {
     auto patch = patchOf (componentState (saveState (plugin)));
@@ -184,9 +190,7 @@ TEST (StateInVst3Host, RandomBankRoundTripsByteForByteAndSoundsTheSame)
     ASSERT_TRUE (stateHoldsPatchXml (*original)) << "the state holds no patch XML";
 
     const auto freshState = saveState (*original);
-    const auto freshComponent = componentState (freshState);
-    const auto freshPatch = patchOf (freshComponent);
-    const auto productId = freshPatch->getChildByName ("Properties")->getAttributeValue (0);
+    const auto productId = productIdOf (freshState);
 
     for (int seed = 1; seed <= 3; ++seed)
     {
@@ -241,7 +245,7 @@ TEST (StateInVst3Host, DamagedStateChangesNothing)
     int activeProgram = 0;
     auto bank = randomBank (rng, activeProgram);
     const auto fresh = saveState (*plugin);
-    bank.getChildByName ("Properties")->setAttribute ("deviceProductID", patchOf (componentState (fresh))->getChildByName ("Properties")->getAttributeValue (0));
+    bank.getChildByName ("Properties")->setAttribute ("deviceProductID", productIdOf (fresh));
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (bank, chunk);
     const auto good = withComponentState (fresh, chunk);
@@ -498,7 +502,7 @@ TEST (StateInVst3Host, PresetFileLoadsOnlyItsFirstValidComponentEntry)
     ASSERT_TRUE (stateHoldsPatchXml (*plugin)) << "the state holds no patch XML";
 
     const auto fresh = saveState (*plugin);
-    const auto productId = patchOf (componentState (fresh))->getChildByName ("Properties")->getAttributeValue (0);
+    const auto productId = productIdOf (fresh);
 
     // Two different component states as the wrapper writes them.
     auto componentFor = [&] (int seed)

@@ -42,6 +42,21 @@ protected:
         return HostFixture::loadPrepared (GetParam().load, sampleRate, blockSize);
     }
 
+    /** Saves the plug-in's state and restores it into a new instance, as a
+        host reopening the project does; `saved` receives the state. */
+    std::unique_ptr<juce::AudioPluginInstance> reopened (juce::AudioPluginInstance& plugin, juce::MemoryBlock& saved)
+    {
+        plugin.getStateInformation (saved);
+
+        auto copy = loadPrepared();
+        if (copy != nullptr)
+        {
+            copy->setStateInformation (saved.getData(), (int) saved.getSize());
+            HostFixture::deliverChanges (*copy, blockSize);
+        }
+        return copy;
+    }
+
     bool isLv2() const { return juce::String (GetParam().name) == "LV2"; }
 };
 } // namespace
@@ -143,12 +158,8 @@ TEST_P (SwitchesInHost, EveryStepAndExactContinuousValuesComeBackFromASavedProje
         HostFixture::deliverChanges (*first, blockSize);
 
         juce::MemoryBlock saved;
-        first->getStateInformation (saved);
-
-        auto second = loadPrepared();
+        auto second = reopened (*first, saved);
         ASSERT_NE (second, nullptr);
-        second->setStateInformation (saved.getData(), (int) saved.getSize());
-        HostFixture::deliverChanges (*second, blockSize);
 
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ (HostFixture::findParameter (*second, names[i])->getValue(), row[i]) << names[i];
@@ -190,12 +201,8 @@ TEST_P (SwitchesInHost, AnyValuesReadTheSameBeforeASaveAndAfterTheRestore)
             before[i] = HostFixture::findParameter (*first, names[i])->getValue();
 
         juce::MemoryBlock saved;
-        first->getStateInformation (saved);
-
-        auto second = loadPrepared();
+        auto second = reopened (*first, saved);
         ASSERT_NE (second, nullptr);
-        second->setStateInformation (saved.getData(), (int) saved.getSize());
-        HostFixture::deliverChanges (*second, blockSize);
         TestSupport::waitUntil ([&]
                                 {
                                     for (int i = 0; i < 6; ++i)
