@@ -311,6 +311,11 @@ class Lv2PortsAfterSelfChange : public ::testing::TestWithParam<SelfChangeCase>
 TEST_P (Lv2PortsAfterSelfChange, EveryHostChangeAppliesAlsoBackToThePluginsValue)
 {
     const auto& c = GetParam();
+
+    // The framework's host opens the window on the X display; without one it crashes.
+    if (c.window && juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display";
+
     const auto savedState = c.change == Change::state ? stateWith (inState) : juce::String();
 
     auto plugin = loadPrepared();
