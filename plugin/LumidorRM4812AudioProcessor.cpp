@@ -918,8 +918,17 @@ void LumidorRM4812AudioProcessor::getCurrentProgramStateInformation (juce::Memor
 
 void LumidorRM4812AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto tree = PatchXml::parseStateChunk (data, sizeInBytes))
-        readPreset (std::move (tree), false);
+    restoreState (data, sizeInBytes);
+}
+
+bool LumidorRM4812AudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    auto tree = PatchXml::parseStateChunk (data, sizeInBytes);
+    if (! PatchXml::isBank (tree.get()))
+        return false;
+
+    readPreset (std::move (tree), false);
+    return true;
 }
 
 void LumidorRM4812AudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
@@ -985,5 +994,18 @@ String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterI
         return {};
 
     return LumidorRM4812AudioProcessor::getParameterTextForValue (parameterIndex, value);
+}
+
+// The patched LV2 wrapper asks this to restore a state (weak reference, as
+// above): a host must hear when the data it restores was not loaded.
+bool restorePluginState (AudioProcessor& processor, const void* data, int sizeInBytes);
+
+bool restorePluginState (AudioProcessor& processor, const void* data, int sizeInBytes)
+{
+    if (auto* own = dynamic_cast<LumidorRM4812AudioProcessor*> (&processor))
+        return own->restoreState (data, sizeInBytes);
+
+    processor.setStateInformation (data, sizeInBytes);
+    return true;
 }
 } // namespace juce

@@ -81,6 +81,10 @@ public:
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+    /** setStateInformation that says whether the data was a host state of this
+        plug-in and was read; anything else (another format's state, damaged
+        data) changes nothing and gives false. */
+    bool restoreState (const void* data, int sizeInBytes);
 
     const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
     const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }

@@ -158,12 +158,17 @@ std::unique_ptr<juce::XmlElement> PatchXml::writePresetFile (Processor& processo
 }
 
 //==============================================================================
+bool PatchXml::isBank (const juce::XmlElement* root)
+{
+    return root != nullptr && hasTag (*root, rootTag) && firstChildElement (*root) != nullptr;
+}
+
 int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)
 {
     if (root == nullptr)
         return notAPreset;
 
-    if (! hasTag (*root, rootTag) || firstChildElement (*root) == nullptr)
+    if (! isBank (root))
         return bankLayout;
 
     // The selection survives elements after "Properties", so an element a

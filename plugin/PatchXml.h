@@ -58,6 +58,9 @@ public:
     static std::unique_ptr<juce::XmlElement> writePresetFile (Processor& processor);
 
     static int readBank (Processor& processor, const juce::XmlElement* root);
+    /** Whether readBank would read anything from the tree: a host state of
+        this plug-in rather than another document. */
+    static bool isBank (const juce::XmlElement* root);
     static bool readProgram (Processor& processor, const juce::XmlElement* root);
     static int readPresetFile (Processor& processor, const juce::XmlElement* root);
 

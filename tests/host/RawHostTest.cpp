@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "HostFixture.h"
+#include "RawLv2Host.h"
 
 #include <gtest/gtest.h>
 
@@ -33,71 +34,6 @@
 namespace
 {
 constexpr int blockSize = 256;
-
-/** The plug-in library inside a built bundle. */
-juce::File libraryIn (const juce::File& bundle)
-{
-    const auto found = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
-    return found.isEmpty() ? juce::File() : found.getFirst();
-}
-
-/** A URID map that does not allocate, so that the plug-in's calls to it work
-    while allocations fail. */
-struct UridMap
-{
-    static constexpr int maxUris = 512;
-    static constexpr size_t maxLength = 200;
-
-    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& self = *static_cast<UridMap*> (handle);
-        for (int i = 0; i < self.count; ++i)
-            if (std::strcmp (self.uris[i], uri) == 0)
-                return (LV2_URID) i + 1;
-        if (self.count == maxUris || std::strlen (uri) >= maxLength)
-            return 0;
-        std::strcpy (self.uris[self.count], uri);
-        return (LV2_URID) ++self.count;
-    }
-
-    const char* uriOf (LV2_URID urid) const { return urid >= 1 && (int) urid <= count ? uris[urid - 1] : ""; }
-
-    char uris[maxUris][maxLength]{};
-    int count = 0;
-    LV2_URID_Map feature{this, map};
-};
-
-/** The plug-in's saved state properties, kept without allocating when read. */
-struct Lv2StateStore
-{
-    struct Property
-    {
-        LV2_URID key, type;
-        std::string value;
-    };
-    std::vector<Property> properties;
-
-    static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
-    {
-        static_cast<Lv2StateStore*> (handle)->properties.push_back ({key, type, std::string (static_cast<const char*> (value), size)});
-        return LV2_STATE_SUCCESS;
-    }
-
-    static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-    {
-        for (const auto& property : static_cast<Lv2StateStore*> (handle)->properties)
-        {
-            if (property.key == key)
-            {
-                *size = property.value.size();
-                *type = property.type;
-                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-                return property.value.data();
-            }
-        }
-        return nullptr;
-    }
-};
 
 /** An in-memory stream; writes go into storage reserved up front. */
 class MemoryStream final : public Steinberg::IBStream,
