@@ -220,6 +220,11 @@ LumidorRM4812AudioProcessorEditor::LumidorRM4812AudioProcessorEditor (LumidorRM4
     overwritePresetComponent_ = std::make_unique<TalvorOverwriteComponent> (childLayout[overwritePresetComponentRow].name, &processor, presetMenu_.get());
     addChildComponent (*overwritePresetComponent_);
     overwritePresetComponent_->needChangeParentModal (false);
+    overwritePresetComponent_->onSaveFailure = [this] (const juce::String& message)
+    {
+        alert_->setTitle (message);
+        alert_->show (1, alertIcon);
+    };
     overwritePresetComponent_->setBounds (childLayout[overwritePresetComponentRow].bounds());
 
     alert_ = std::make_unique<TalvorAlertComponent> (childLayout[alertRow].name, alertIcon, TalvorAlertComponent::okButtonImage, TalvorAlertComponent::cancelButtonImage);
@@ -463,6 +468,13 @@ void LumidorRM4812AudioProcessorEditor::fileMenuResult (int result)
 
             if (file.existsAsFile() && PathContainment::isInside (file, presetFolder))
             {
+                if (const auto blocked = TalvorOverwriteComponent::checkCanOverwrite (file); blocked.failed())
+                {
+                    alert_->setTitle (TalvorOverwriteComponent::failedSaveMessage (file, blocked));
+                    alert_->show (1, alertIcon);
+                    break;
+                }
+
                 const auto fullPath = file.getFullPathName();
                 const int belowFolder = fullPath.length() - presetFolder.getFullPathName().length() - 1;
 

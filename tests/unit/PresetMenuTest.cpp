@@ -321,14 +321,15 @@ TEST_F (TalvorPresetMenuFiles, HostilePathsNeitherWriteNorReadOutsideTheFolder)
         c.reached.getParentDirectory().createDirectory();
         c.reached.replaceWithText (presetText);
 
-        menu.writePreset (&processor, c.path);
+        // A refused write is a failed write: it says so and leaves the
+        // selection and the label as they were.
+        EXPECT_TRUE (menu.writePreset (&processor, c.path).failed()) << "write " << c.path;
         EXPECT_EQ (c.reached.loadFileAsString(), presetText) << "write " << c.path;
+        EXPECT_EQ (menu.getSelectedFilePath(), "template.trmp") << c.path;
+        EXPECT_EQ (menu.getText(), "template") << c.path;
 
         EXPECT_EQ (menu.readPreset (&processor, c.path), 0) << "read " << c.path;
         EXPECT_FLOAT_EQ (compressor(), 0.75f) << "read " << c.path;
-
-        // A refused write is a failed write: the name is shown marked.
-        EXPECT_TRUE (menu.isMarkedAsChanged()) << c.path;
 
         if (c.reached != victim)
             c.reached.deleteFile();

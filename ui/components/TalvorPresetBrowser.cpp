@@ -2,10 +2,24 @@
 
 #include "PathContainment.h"
 #include "plugin/LumidorRM4812AudioProcessor.h"
+#include "plugin/SafeFileWriter.h"
 
 namespace
 {
 const juce::String presetExtension (".trmp");
+
+/** True when every name of relative (a path below folder) fits the file
+    system's limit on the length of a file name. */
+bool namesFit (const juce::File& folder, const juce::String& relative)
+{
+    const auto limit = (size_t) SafeFileWriter::maxNameBytes (folder);
+
+    for (const auto& name : juce::StringArray::fromTokens (relative, "/", {}))
+        if (name.getNumBytesAsUTF8() > limit)
+            return false;
+
+    return true;
+}
 } // namespace
 
 TalvorPresetBrowser::TalvorPresetBrowser (const juce::String& componentName,
@@ -23,14 +37,23 @@ TalvorPresetBrowser::TalvorPresetBrowser (const juce::String& componentName,
     , presetMenu (presetMenuToUse)
     , processor (processorToUse)
 {
+    // The browser's own messages. The question stays last in the z-order;
+    // the two are never up at the same time.
+    alertComponent_ = std::make_unique<TalvorAlertComponent> ("alertComponent_", TalvorAlertComponent::warningIcon, TalvorAlertComponent::okButtonImage, TalvorAlertComponent::cancelButtonImage);
+    addChildComponent (alertComponent_.get());
+    alertComponent_->needChangeParentModal (true);
+
     overwriteComponent_ = std::make_unique<TalvorOverwriteComponent2> ("overwriteComponent_", processor, presetMenu);
     addChildComponent (overwriteComponent_.get());
     overwriteComponent_->needChangeParentModal (true);
+    overwriteComponent_->onSaveFailure = [this] (const juce::String& message)
+    { showMessage (message); };
 }
 
 TalvorPresetBrowser::~TalvorPresetBrowser()
 {
     stopTimer();
+    alertComponent_.reset();
     overwriteComponent_.reset();
     presetMenu = nullptr;
     processor = nullptr;
@@ -122,6 +145,20 @@ void TalvorPresetBrowser::savePreset()
     const auto relative = PathContainment::resolve (typedFile).getRelativePathFrom (PathContainment::resolve (presetFolder));
     const auto file = presetFolder.getChildFile (relative);
 
+    // Refused before anything is written: a name the file system cannot
+    // take would only fail half-way.
+    if (! namesFit (presetFolder, relative))
+    {
+        showMessage ("The preset name is too long! Try a shorter name.");
+        return;
+    }
+
+    if (const auto blocked = TalvorOverwriteComponent::checkCanOverwrite (file); blocked.failed())
+    {
+        showMessage (TalvorOverwriteComponent::failedSaveMessage (file, blocked));
+        return;
+    }
+
     if (file.existsAsFile())
     {
         overwriteComponent_->setBounds (0, 0, 325, 454);
@@ -131,7 +168,19 @@ void TalvorPresetBrowser::savePreset()
         return;
     }
 
-    TalvorOverwriteComponent::writeActivePreset (*processor, *presetMenu, file);
+    if (const auto result = TalvorOverwriteComponent::writeActivePreset (*processor, *presetMenu, file); result.failed())
+    {
+        showMessage (TalvorOverwriteComponent::failedSaveMessage (file, result));
+        return;
+    }
+
     fileBrowser_->refresh();
     hide();
+}
+
+void TalvorPresetBrowser::showMessage (const juce::String& message)
+{
+    alertComponent_->setBounds (0, 0, 325, 454);
+    alertComponent_->setTitle (message);
+    alertComponent_->show (1, TalvorAlertComponent::warningIcon);
 }

@@ -43,13 +43,20 @@ public:
     void okButtonClicked() override;
     void cancelButtonClicked() override;
 
-    /** Saves the typed name as a new preset, or asks before overwriting. */
+    /** Saves the typed name as a new preset, or asks before overwriting.
+        A name too long for the file system, a read-only preset and a save
+        that fails are reported in the browser's own message, and the
+        browser stays open with the name kept. */
     void savePreset();
+
+    /** Shows message over the browser (one OK, the warning icon). */
+    void showMessage (const juce::String& message);
 
 protected:
     TalvorPresetMenu* presetMenu = nullptr;
     LumidorRM4812AudioProcessor* processor = nullptr;
     std::unique_ptr<TalvorOverwriteComponent2> overwriteComponent_;
+    std::unique_ptr<TalvorAlertComponent> alertComponent_;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorPresetBrowser)

@@ -18,6 +18,7 @@ TalvorPresetMenu::~TalvorPresetMenu()
 void TalvorPresetMenu::setSelectedFilePath (juce::String path)
 {
     selectedFilePath = path.replaceCharacter ('\\', '/');
+    removeStaleSaveFiles();
 
     if (createMenuTree())
     {
@@ -42,6 +43,7 @@ void TalvorPresetMenu::setSelectedFileIndex (int id)
 
 void TalvorPresetMenu::mouseDown (const juce::MouseEvent&)
 {
+    removeStaleSaveFiles();
     showRootMenu ([this] (int result)
                   { handleMenuResult (result); });
 }
@@ -107,29 +109,68 @@ int TalvorPresetMenu::readPreset (LumidorRM4812AudioProcessor* processor, juce::
     return processor->readPreset (std::move (presetXml), true);
 }
 
-void TalvorPresetMenu::writePreset (LumidorRM4812AudioProcessor* processor, juce::String path)
+juce::Result TalvorPresetMenu::writePreset (LumidorRM4812AudioProcessor* processor, juce::String path)
 {
     const bool isFullPath = path.contains (directoryPath);
     const auto relative = isFullPath ? relativeFormOf (path) : path;
     const auto file = resolveInsideFolder (path);
 
     if (processor == nullptr)
-        return;
+        return juce::Result::fail ("there are no settings to save.");
 
-    // A path outside the folder is refused like a file that cannot be
-    // written: nothing is written, and the selection below shows it marked.
-    if (auto xml = file == juce::File() ? nullptr : processor->writePreset (true))
-    {
-        // Failures to create or write show up below: the file is not listed,
-        // so the label keeps the "*".
-        file.create();
-        juce::XmlElement::TextFormat format;
-        format.customEncoding = "UTF-8";
-        format.lineWrapLength = 60;
-        xml->writeTo (file, format);
-    }
+    if (file == juce::File())
+        return juce::Result::fail ("it does not lie inside the preset folder.");
+
+    auto xml = processor->writePreset (true);
+
+    if (xml == nullptr)
+        return juce::Result::fail (failureReason (SafeFileWriter::Outcome::failed));
+
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, format);
+
+    // Written whole or not at all, so a failed save leaves the previous file
+    // (or none) and the label as they were: the "*" stays until a save works.
+    if (const auto outcome = SafeFileWriter::write (file, text.getData(), text.getDataSize()); outcome != SafeFileWriter::Outcome::written)
+        return juce::Result::fail (failureReason (outcome));
 
     setSelectedFilePath (relative);
+    return juce::Result::ok();
+}
+
+juce::String TalvorPresetMenu::failureReason (SafeFileWriter::Outcome outcome)
+{
+    using Outcome = SafeFileWriter::Outcome;
+
+    switch (outcome)
+    {
+        case Outcome::noSpace:
+            return "there is not enough space on the disk.";
+        case Outcome::readOnlyDisk:
+            return "the disk is read-only.";
+        case Outcome::readOnlyFolder:
+            return "the folder is read-only.";
+        case Outcome::noPermission:
+            return "you have no permission to write to this folder.";
+        case Outcome::readOnlyFile:
+            return "the preset file is read-only.";
+        case Outcome::nameTooLong:
+            return "the name is too long.";
+        case Outcome::notAFile:
+            return "a folder or another item of that name is in the way.";
+        case Outcome::written:
+        case Outcome::failed:
+        default:
+            return "the file could not be written.";
+    }
+}
+
+void TalvorPresetMenu::removeStaleSaveFiles() const
+{
+    SafeFileWriter::removeStaleTemporaries (rootFolder(), juce::RelativeTime::minutes (staleSaveMinutes));
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TalvorOptionMenuTree.h"
+#include "plugin/SafeFileWriter.h"
 
 #include <memory>
 
@@ -40,9 +41,12 @@ public:
     virtual int readPreset (LumidorRM4812AudioProcessor* processor, juce::String path);
 
     /** Writes the processor's settings as a preset file (full path, or
-        relative to the folder) and selects it. Nothing happens without a
+        relative to the folder) and selects it. The file is either written
+        whole or left as it was: on failure nothing changes in the folder or
+        in the label, and the result says why, in words for the user ("there
+        is not enough space on the disk."). Nothing is written without a
         processor or for a path outside the folder. */
-    virtual void writePreset (LumidorRM4812AudioProcessor* processor, juce::String path);
+    virtual juce::Result writePreset (LumidorRM4812AudioProcessor* processor, juce::String path);
 
     /** Stores the mark flag only; the text is not touched. */
     virtual void setMarkedAsChange (bool isMarked);
@@ -59,7 +63,18 @@ public:
         does not lie inside the folder. */
     juce::File getPresetFile (const juce::String& path) const { return resolveInsideFolder (path); }
 
+    /** Why a write failed, as the end of the sentence the save dialogs
+        show ("there is not enough space on the disk."). */
+    static juce::String failureReason (SafeFileWriter::Outcome outcome);
+
+    /** How long a temporary file of an interrupted save may stay in the
+        folder before a scan removes it. */
+    static constexpr int staleSaveMinutes = 5;
+
 private:
+    /** Removes what saves that never finished left in the folder. */
+    void removeStaleSaveFiles() const;
+
     /** The file a read or write path names (full when it holds the folder's
         path text, else relative to the folder), or an empty file when it does
         not lie inside the folder. */
