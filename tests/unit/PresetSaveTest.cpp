@@ -470,3 +470,73 @@ TEST_F (PresetSave, WhatAKilledSaveLeavesIsNeverListedAndGoesOnceItIsOld)
     menu.setSelectedFilePath (menu.getSelectedFilePath());
     EXPECT_FALSE (young.exists());
 }
+
+TEST_F (PresetSave, NewFolderMakesNothingOutsideThePresetFolderWhateverTheButtonShows)
+{
+    ScratchFolder elsewhere;
+    auto& dialog = browser();
+    auto& newFolderButton = child<juce::Button> (dialog, "New Folder");
+    auto& newFolderDialog = child<juce::Component> (dialog, "newFolderComponent_");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::FileBrowserComponent&)> move;
+        juce::File landing;
+    };
+    const Case cases[] = {
+        {"a folder typed into the path box", [&] (auto& list)
+         { list.setRoot (elsewhere.root); },
+         elsewhere.root},
+        {"the up arrow", [] (auto& list)
+         { list.goUp(); },
+         presetFolder().getParentDirectory()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = listing (c.landing);
+        editor->fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem);
+        ASSERT_EQ (usability (&newFolderButton), "on");
+
+        // The click arrives before the button timer has seen the new folder.
+        c.move (fileList());
+        ASSERT_EQ (fileList().getRoot(), c.landing);
+        ASSERT_EQ (usability (&newFolderButton), "on");
+        dialog.buttonClicked (&newFolderButton);
+
+        EXPECT_FALSE (newFolderDialog.isVisible());
+        EXPECT_EQ (usability (&newFolderButton), "off");
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), &dialog);
+
+        // The new-folder dialog opened inside, and the folder moved out
+        // under it: OK refuses, and says so.
+        fileList().setRoot (presetFolder());
+        dialog.timerCallback();
+        dialog.buttonClicked (&newFolderButton);
+        ASSERT_TRUE (newFolderDialog.isVisible());
+        c.move (fileList());
+        child<juce::TextEditor> (newFolderDialog, "textEditor_").setText ("Escaped", false);
+        child<TalvorNewFolderComponent> (dialog, "newFolderComponent_").timerCallback();
+        press (newFolderDialog, "OK");
+
+        auto& refusal = child<TalvorAlertComponent> (newFolderDialog, "alertComponent_");
+        EXPECT_TRUE (refusal.isVisible());
+        EXPECT_EQ (messageOf (refusal), "Couldn't create the folder here! Folders can only be made inside the preset folder.");
+        EXPECT_EQ (listing (c.landing), before);
+        EXPECT_FALSE (c.landing.getChildFile ("Escaped").exists());
+
+        dialog.hide();
+    }
+
+    // Inside, it works as before.
+    editor->fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem);
+    fileList().setRoot (presetFolder().getChildFile ("Sub"));
+    dialog.buttonClicked (&newFolderButton);
+    child<juce::TextEditor> (newFolderDialog, "textEditor_").setText ("Made", false);
+    child<TalvorNewFolderComponent> (dialog, "newFolderComponent_").timerCallback();
+    press (newFolderDialog, "OK");
+    EXPECT_TRUE (presetFolder().getChildFile ("Sub/Made").isDirectory());
+    dialog.hide();
+}

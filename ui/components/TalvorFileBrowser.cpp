@@ -1,6 +1,7 @@
 #include "TalvorFileBrowser.h"
 
 #include "LumidorDialogBoxBinImg.h"
+#include "PathContainment.h"
 #include "TalvorAlertComponent.h"
 
 namespace
@@ -338,8 +339,26 @@ void TalvorFileBrowser::createNewFolder()
     if (fileBrowser_ == nullptr || newFolderComponent_ == nullptr)
         return;
 
-    if (fileBrowser_->getRoot().isDirectory())
+    const auto root = fileBrowser_->getRoot();
+
+    // The button is greyed by the timer only; the folder may have changed
+    // since it last ran.
+    if (folderBoundary != juce::File() && ! PathContainment::isInside (root, folderBoundary, true))
+    {
+        timerCallback();
+        return;
+    }
+
+    if (root.isDirectory())
         newFolderComponent_->show();
+}
+
+void TalvorFileBrowser::setFolderBoundary (const juce::File& folder)
+{
+    folderBoundary = folder;
+
+    if (newFolderComponent_ != nullptr)
+        newFolderComponent_->setFolderBoundary (folder);
 }
 
 void TalvorFileBrowser::needChangeParentModal (bool on)

@@ -74,8 +74,15 @@ public:
     virtual void okButtonClicked();
     virtual void cancelButtonClicked();
 
-    /** Opens the new-folder dialog when the browser's current folder exists. */
+    /** Opens the new-folder dialog when the browser's current folder exists
+        and lies inside the folder boundary (when one is set); otherwise the
+        buttons are brought up to date at once. */
     virtual void createNewFolder();
+
+    /** New folders are made only inside this folder (or in it), decided on
+        resolved paths when the folder is made, whatever the New Folder
+        button showed. An empty file, the default, sets no boundary. */
+    void setFolderBoundary (const juce::File& folder);
 
     /** On: take the modal state from the parent while shown, give it back on
         hide. Off after construction. */
@@ -117,6 +124,7 @@ protected:
     std::unique_ptr<juce::FileBrowserComponent> fileBrowser_;
     std::unique_ptr<juce::WildcardFileFilter> fileFilter;
     std::unique_ptr<TalvorNewFolderComponent> newFolderComponent_;
+    juce::File folderBoundary;
 
     /** Alpha 1 and enabled, or alpha 0.5 and disabled. */
     static void setButtonUsable (juce::Button* button, bool usable);

@@ -149,6 +149,14 @@ void TalvorNewFolderComponent::createFolder()
         return;
     }
 
+    // Checked now, not when the dialog opened: the browser's folder may have
+    // moved outside since.
+    if (folderBoundary != juce::File() && ! PathContainment::isInside (candidate, folderBoundary))
+    {
+        refuse ("Couldn't create the folder here! Folders can only be made inside the preset folder.");
+        return;
+    }
+
     if (candidate.exists())
     {
         refuse ("The folder name already exist! Try different name.");

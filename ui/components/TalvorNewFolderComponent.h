@@ -12,7 +12,8 @@
     file browser. Drawn from the dialog pictures over the whole editor; it lies
     hidden over the file browser dialog and is shown modally from there.
     Names that are refused (existing, unusable, or leading out of the current
-    folder) are reported in its own message box, with the typed text kept. */
+    folder or out of the folder boundary) are reported in its own message
+    box, with the typed text kept. */
 class TalvorNewFolderComponent : public juce::Component,
                                  public juce::Button::Listener,
                                  public juce::TextEditor::Listener,
@@ -29,6 +30,10 @@ public:
     void timerCallback() override;
 
     virtual void needChangeParentModal (bool on);
+
+    /** New folders are made only inside this folder, checked when the
+        folder is made; an empty file, the default, sets no boundary. */
+    void setFolderBoundary (const juce::File& folder) { folderBoundary = folder; }
 
     /** Shows the dialog modally with an empty name field. */
     virtual void show();
@@ -55,6 +60,7 @@ protected:
     std::unique_ptr<Talvor2StateKickButton> cancelButton_;
     std::unique_ptr<TalvorAlertComponent> alertComponent_;
     juce::FileBrowserComponent* browser = nullptr;
+    juce::File folderBoundary;
 
 private:
     void createFolder();

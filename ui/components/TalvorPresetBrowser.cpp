@@ -48,6 +48,8 @@ TalvorPresetBrowser::TalvorPresetBrowser (const juce::String& componentName,
     overwriteComponent_->needChangeParentModal (true);
     overwriteComponent_->onSaveFailure = [this] (const juce::String& message)
     { showMessage (message); };
+
+    setFolderBoundary (LumidorRM4812AudioProcessor::getUserPresetFolder());
 }
 
 TalvorPresetBrowser::~TalvorPresetBrowser()

@@ -13,7 +13,8 @@ class TalvorPresetMenu;
 /** The preset save dialog: a save-mode file browser that writes the current
     settings as a preset file (".trmp" appended) inside the user preset
     folder, asking first when the file exists. Choices outside the preset
-    folder, decided on resolved paths, cannot be saved. */
+    folder, decided on resolved paths, cannot be saved, and new folders are
+    made only inside it. */
 class TalvorPresetBrowser : public TalvorFileBrowser
 {
 public:
