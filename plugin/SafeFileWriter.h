@@ -23,14 +23,14 @@ public:
     enum class Outcome
     {
         written,
-        noSpace, // the disk (or the process's file-size limit) is full
-        readOnlyDisk, // the file system is mounted read-only
+        noSpace,        // the disk (or the process's file-size limit) is full
+        readOnlyDisk,   // the file system is mounted read-only
         readOnlyFolder, // the folder has no write permission for anybody
-        noPermission, // the folder is not writable for this user
-        readOnlyFile, // the target exists and has no write permission
-        nameTooLong, // the name or the path is longer than the system takes
-        notAFile, // the target exists as a folder or a special file
-        failed // any other error (an I/O error, say)
+        noPermission,   // the folder is not writable for this user
+        readOnlyFile,   // the target exists and has no write permission
+        nameTooLong,    // the name or the path is longer than the system takes
+        notAFile,       // the target exists as a folder or a special file
+        failed          // any other error (an I/O error, say)
     };
 
     /** Writes data to target (see the class comment). Folders missing on the

@@ -217,17 +217,20 @@ protected:
                  t.editor->fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetItem);
                  press (child<juce::Component> (*t.editor, "overwritePresetComponent_"), "OK");
              },
-             [] (PresetSave& t) -> TalvorAlertComponent& { return t.editorAlert(); },
+             [] (PresetSave& t) -> TalvorAlertComponent&
+             { return t.editorAlert(); },
              "Init.trmp",
              false},
             {"Save Preset As a new name", [] (PresetSave& t)
              { t.saveAs ("New"); },
-             [] (PresetSave& t) -> TalvorAlertComponent& { return t.browserAlert(); },
+             [] (PresetSave& t) -> TalvorAlertComponent&
+             { return t.browserAlert(); },
              "New.trmp",
              true},
             {"Save Preset As a new name in a new sub-folder", [] (PresetSave& t)
              { t.saveAs ("Fresh/New"); },
-             [] (PresetSave& t) -> TalvorAlertComponent& { return t.browserAlert(); },
+             [] (PresetSave& t) -> TalvorAlertComponent&
+             { return t.browserAlert(); },
              "Fresh/New.trmp",
              true},
             {"Save Preset As over an existing preset",
@@ -236,7 +239,8 @@ protected:
                  t.saveAs ("Init");
                  press (child<juce::Component> (t.browser(), "overwriteComponent_"), "OK");
              },
-             [] (PresetSave& t) -> TalvorAlertComponent& { return t.browserAlert(); },
+             [] (PresetSave& t) -> TalvorAlertComponent&
+             { return t.browserAlert(); },
              "Init.trmp",
              true},
         };
