@@ -19,7 +19,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     libasound2-dev libjack-jackd2-dev ladspa-sdk lv2-dev \
     libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev \
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libgl-dev \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
     xvfb xauth x11-utils fonts-dejavu-core sox clang-format \

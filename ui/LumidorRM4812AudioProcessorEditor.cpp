@@ -289,10 +289,13 @@ void LumidorRM4812AudioProcessorEditor::timerCallback()
     if (processor.parametersChanged.exchange (false))
     {
         bypassButton_->setToggleState (processor.getParameter (HostParameter::onBypass) > 0.0f, juce::dontSendNotification);
-        typeKnob_->setValue ((double) processor.getParameter (HostParameter::compressorType), juce::dontSendNotification);
-        compKnob_->setValue ((double) processor.getParameter (HostParameter::compressor), juce::dontSendNotification);
-        releaseKnob_->setValue ((double) processor.getParameter (HostParameter::release), juce::dontSendNotification);
-        levelKnob_->setValue ((double) processor.getParameter (HostParameter::level), juce::dontSendNotification);
+
+        juce::Slider* const sliders[] = {typeKnob_.get(), compKnob_.get(), releaseKnob_.get(), levelKnob_.get()};
+
+        for (auto* slider : sliders)
+            if (slider != sliderBeingDragged)
+                slider->setValue ((double) processor.getParameter (parameterIndexOf (slider)), juce::dontSendNotification);
+
         linkOnButton_->setToggleState (processor.getParameter (HostParameter::linkOn) > 0.0f, juce::dontSendNotification);
 
         if (processor.channelChanged.exchange (false))
@@ -382,7 +385,8 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
 
         // One switch for the channel and the values that play, which also
         // tells the host of them.
-        processor.setActiveChannel (channelB ? 1 : 0);
+        changeAsGesture (0, LumidorRM4812AudioProcessor::numParameters - 1, [&]
+                         { processor.setActiveChannel (channelB ? 1 : 0); });
         presetMenu_->setSelectedFilePath (processor.getPresetPath (program, channelB ? 1 : 0));
         showCopyImageForChannel (channelB);
 
@@ -401,23 +405,28 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == bypassButton_.get())
     {
-        processor.setParameterNotifyingHost (HostParameter::onBypass, bypassButton_->getToggleState() ? 1.0f : 0.0f);
+        changeAsGesture (HostParameter::onBypass, HostParameter::onBypass, [&]
+                         { processor.setParameterNotifyingHost (HostParameter::onBypass, bypassButton_->getToggleState() ? 1.0f : 0.0f); });
     }
     else if (button == linkOnButton_.get())
     {
-        processor.setParameterNotifyingHost (HostParameter::linkOn, linkOnButton_->getToggleState() ? 1.0f : 0.0f);
+        changeAsGesture (HostParameter::linkOn, HostParameter::linkOn, [&]
+                         { processor.setParameterNotifyingHost (HostParameter::linkOn, linkOnButton_->getToggleState() ? 1.0f : 0.0f); });
     }
     else if (button == type1ShortcutButton_.get())
     {
-        processor.setParameterNotifyingHost (HostParameter::compressorType, 0.0f);
+        changeAsGesture (HostParameter::compressorType, HostParameter::compressorType, [&]
+                         { processor.setParameterNotifyingHost (HostParameter::compressorType, 0.0f); });
     }
     else if (button == type2ShortcutButton_.get())
     {
-        processor.setParameterNotifyingHost (HostParameter::compressorType, 0.5f);
+        changeAsGesture (HostParameter::compressorType, HostParameter::compressorType, [&]
+                         { processor.setParameterNotifyingHost (HostParameter::compressorType, 0.5f); });
     }
     else if (button == type3ShortcutButton_.get())
     {
-        processor.setParameterNotifyingHost (HostParameter::compressorType, 1.0f);
+        changeAsGesture (HostParameter::compressorType, HostParameter::compressorType, [&]
+                         { processor.setParameterNotifyingHost (HostParameter::compressorType, 1.0f); });
     }
     else if (button == aboutShowButton_.get())
     {
@@ -427,21 +436,67 @@ void LumidorRM4812AudioProcessorEditor::buttonClicked (juce::Button* button)
     }
 }
 
+int LumidorRM4812AudioProcessorEditor::parameterIndexOf (const juce::Slider* slider) const
+{
+    if (slider == typeKnob_.get())
+        return HostParameter::compressorType;
+    if (slider == compKnob_.get())
+        return HostParameter::compressor;
+    if (slider == releaseKnob_.get())
+        return HostParameter::release;
+    if (slider == levelKnob_.get())
+        return HostParameter::level;
+    return -1;
+}
+
 void LumidorRM4812AudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
-    int index = -1;
-
-    if (slider == typeKnob_.get())
-        index = HostParameter::compressorType;
-    else if (slider == compKnob_.get())
-        index = HostParameter::compressor;
-    else if (slider == releaseKnob_.get())
-        index = HostParameter::release;
-    else if (slider == levelKnob_.get())
-        index = HostParameter::level;
+    const int index = parameterIndexOf (slider);
 
     if (index >= 0)
         getProcessor().setParameterNotifyingHost (index, (float) slider->getValue());
+}
+
+void LumidorRM4812AudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    const int index = parameterIndexOf (slider);
+
+    if (index < 0)
+        return;
+
+    sliderBeingDragged = slider;
+    getProcessor().beginParameterChangeGesture (index);
+}
+
+void LumidorRM4812AudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    const int index = parameterIndexOf (slider);
+
+    if (index < 0)
+        return;
+
+    if (sliderBeingDragged == slider)
+        sliderBeingDragged = nullptr;
+
+    auto& processor = getProcessor();
+    processor.endParameterChangeGesture (index);
+
+    // The timer left the controls alone during the drag: the next tick shows
+    // what the processor holds now.
+    processor.parametersChanged = true;
+}
+
+void LumidorRM4812AudioProcessorEditor::changeAsGesture (int first, int last, const std::function<void()>& change)
+{
+    auto& processor = getProcessor();
+
+    for (int i = first; i <= last; ++i)
+        processor.beginParameterChangeGesture (i);
+
+    change();
+
+    for (int i = first; i <= last; ++i)
+        processor.endParameterChangeGesture (i);
 }
 
 void LumidorRM4812AudioProcessorEditor::labelTextChanged (juce::Label* label)
@@ -549,7 +604,10 @@ bool LumidorRM4812AudioProcessorEditor::loadPreset (const juce::String& path, bo
     const auto previousPath = getActivePresetPath();
     setActivePresetPath (path);
 
-    const int result = presetMenu_->readPreset (&processor, path);
+    // A preset's values reach the host as the user's change, like a knob's.
+    int result = PatchXml::notAPreset;
+    changeAsGesture (0, LumidorRM4812AudioProcessor::numParameters - 1, [&]
+                     { result = presetMenu_->readPreset (&processor, path); });
     bool loaded = true;
 
     if (result == PatchXml::newerPresetLoaded)

@@ -56,6 +56,11 @@ public:
     void timerCallback() override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
+    /** A knob's or the type switch's drag (also a wheel step or a
+        double-click) is one gesture for the host, from here... */
+    void sliderDragStarted (juce::Slider* slider) override;
+    /** ...to here. */
+    void sliderDragEnded (juce::Slider* slider) override;
     void labelTextChanged (juce::Label* label) override;
 
     /** Carries out the file menu entry with that id; any other id does nothing. */
@@ -74,6 +79,12 @@ private:
         path stays active, and the result is false. */
     bool loadPreset (const juce::String& path, bool reportFailure = true);
     void showCopyImageForChannel (bool channelB);
+    /** The host parameter that a knob or the type switch drives, or -1. */
+    int parameterIndexOf (const juce::Slider* slider) const;
+    /** Makes the changes of the host parameters first..last that `change`
+        reports one gesture each (begin, the values, end), so that a host's
+        touch and latch automation take them as the user's. */
+    void changeAsGesture (int first, int last, const std::function<void()>& change);
 
     juce::String getActivePresetPath() const;
     void setActivePresetPath (const juce::String& path);
@@ -81,6 +92,9 @@ private:
     juce::LookAndFeel_V3 lookAndFeel;
     juce::Image backgroundImage;
     bool refreshPending = false;
+    /** The knob or switch that the user is dragging: the timer leaves it alone,
+        so that values played back meanwhile do not pull it from the mouse. */
+    const juce::Slider* sliderBeingDragged = nullptr;
     juce::int32 refreshCount = 0;
 
     std::unique_ptr<Talvor2StateKickButton> fileButton_;
