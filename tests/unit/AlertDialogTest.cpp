@@ -304,7 +304,7 @@ TEST (TalvorAlertComponent, AHiddenParentIsNotMadeModal)
 }
 
 // Lines break between words only; a word wider than the message (a web
-// address) keeps a line of its own, whole.
+// address) keeps a line of its own, whole, but a path breaks after a '/'.
 TEST (TalvorAlertComponent, MessageLinesBreakBetweenWordsOnly)
 {
     const juce::Font font (15.0f);
@@ -322,11 +322,139 @@ TEST (TalvorAlertComponent, MessageLinesBreakBetweenWordsOnly)
         {"aaaa\n\nbbbb", {"aaaa", "", "bbbb"}},
         {"from: https://www.example.com/downloads/product", {"from:", "https://www.example.com/downloads/product"}},
         {"https://www.example.com/downloads/product now", {"https://www.example.com/downloads/product", "now"}},
+        // A path goes on after a separator instead.
+        {"\"presets/aaaa/bbbb/cccc.trmp\" now", {"\"presets/aaaa/", "bbbb/", "cccc.trmp\" now"}},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (TalvorAlertComponent::breakIntoLines (c.text, font, width), c.lines);
+        EXPECT_EQ (TalvorAlertComponent::breakIntoLines (c.text, font, width).joinIntoString ("|"), c.lines.joinIntoString ("|"));
     }
+}
+
+namespace
+{
+/** Where an icon picture draws in the dialog: its pixels that are not
+    transparent, placed as the dialog places the panel-sized overlays. */
+juce::Rectangle<int> drawnArea (const juce::Image& icon)
+{
+    juce::Rectangle<int> drawn;
+
+    for (int y = 0; y < icon.getHeight(); ++y)
+        for (int x = 0; x < icon.getWidth(); ++x)
+            if (icon.getPixelAt (x, y).getAlpha() != 0)
+                drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({x, y, 1, 1});
+
+    return drawn.translated (0, 12);
+}
+
+/** The pixels that differ between two renders, as one bounding box. */
+juce::Rectangle<int> changedArea (const juce::Image& a, const juce::Image& b)
+{
+    juce::Rectangle<int> changed;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({x, y, 1, 1});
+
+    return changed;
+}
+} // namespace
+
+// Long messages as the plug-in writes them, drawn: every pixel of the text
+// lies between the icon and the buttons, inside the label's width, and a
+// shortened path keeps its file name.
+TEST (TalvorAlertComponent, LongMessagesStayBetweenTheIconAndTheButtons)
+{
+    const juce::String question ("Are you sure you want to overwrite this preset?\n\n");
+    const juce::String newer ("\nwas made using a newer version of Lumidor RM4812.\n"
+                              "To use this preset correctly, please install the newest version from:\n"
+                              "https://www.talvor-audio.example/downloads/lumidor-rm4812");
+    const juce::String deepFolders = "Mixing/Drums/Overheads/Room Sound/2026 Sessions/Big Kit/Second Day/Takes";
+    juce::String veryDeep;
+
+    for (int i = 0; i < 30; ++i)
+        veryDeep << "Folder" << i << "/";
+
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int buttons;
+        juce::String fileName; // what must be drawn whole; empty: nothing to check
+    };
+
+    const Case cases[] = {
+        {"short question", question + "\"Drums.trmp\"", 2, "Drums.trmp"},
+        {"question, a few folders deep", question + "\"" + deepFolders + "/Final Take.trmp\"", 2, "Final Take.trmp"},
+        {"question, a folder name wider than a line", question + "\"A/" + juce::String::repeatedString ("Long", 30) + "/B/Take.trmp\"", 2, "Take.trmp"},
+        {"question, thirty folders without spaces", question + "\"" + veryDeep + "Take.trmp\"", 2, "Take.trmp"},
+        {"newer version, path from the root", "\"/home/somebody/Music/Audio Music Apps/Talvor/Presets/LumidorRM4812/" + deepFolders + "/Future.trmp\"" + newer, 1, "Future.trmp"},
+        {"newer version, thirty folders", "\"/" + veryDeep + "Future Sound.trmp\"" + newer, 1, "Future Sound.trmp"},
+        {"no path, far too long", juce::String::repeatedString ("All work and no play. ", 120), 1, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AlertOverEditor s;
+
+        s.alert.setTitle ({});
+        s.alert.show (c.buttons, 1);
+        const auto empty = s.alert.createComponentSnapshot (s.alert.getLocalBounds());
+
+        s.alert.setTitle (c.text);
+        s.alert.show (c.buttons, 1);
+        const auto withText = s.alert.createComponentSnapshot (s.alert.getLocalBounds());
+
+        const auto area = s.alert.getMessageArea();
+        const auto label = findChild<juce::Label> (s.alert, "titleText_")->getBounds();
+        EXPECT_TRUE (label.contains (area)) << area.toString();
+        EXPECT_GE (area.getHeight(), 100) << "room for a few lines";
+        EXPECT_FALSE (area.intersects (drawnArea (decode (LumidorDialogBoxBinImg::icononly_asterix_png, LumidorDialogBoxBinImg::icononly_asterix_pngSize))));
+
+        for (const auto* name : {"OK", "CANCEL"})
+        {
+            const auto* button = findChild<juce::Button> (s.alert, name);
+            EXPECT_FALSE (button->isVisible() && area.intersects (button->getBounds())) << name;
+        }
+
+        const auto drawn = changedArea (empty, withText);
+        EXPECT_FALSE (drawn.isEmpty());
+        EXPECT_TRUE (area.contains (drawn)) << "text drawn at " << drawn.toString() << ", message area " << area.toString();
+
+        if (c.fileName.isNotEmpty())
+        {
+            const auto layout = TalvorAlertComponent::layOutMessage (c.text, findChild<juce::Label> (s.alert, "titleText_")->getFont(), (float) area.getWidth(), (float) area.getHeight());
+            EXPECT_TRUE (layout.lines.joinIntoString (" ").contains (c.fileName)) << layout.lines.joinIntoString ("|");
+            EXPECT_EQ (layout.font.getHeight(), 15.0f) << "a path is shortened before the font shrinks";
+        }
+    }
+}
+
+TEST (TalvorAlertComponent, QuotedPathsLoseFoldersFromTheMiddle)
+{
+    struct Case
+    {
+        const char* text;
+        int drop;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"\"a/b/c/d/e.trmp\"", 0, "\"a/b/c/d/e.trmp\""},
+        {"\"a/b/c/d/e.trmp\"", 1, "\"a/b/.../d/e.trmp\""},
+        {"\"a/b/c/d/e.trmp\"", 2, "\"a/.../d/e.trmp\""},
+        {"\"a/b/c/d/e.trmp\"", 4, "\".../e.trmp\""},
+        {"\"a/b/c/d/e.trmp\"", 9, "\".../e.trmp\""},
+        {"\"/home/u/x.trmp\" was made", 1, "\"/.../u/x.trmp\" was made"},
+        {"\"x.trmp\" and \"no path\"", 3, "\"x.trmp\" and \"no path\""},
+        {"before \"p/q/r.trmp\" middle \"s/t/u.trmp\"", 1, "before \"p/.../r.trmp\" middle \"s/.../u.trmp\""},
+        {"an odd quote \"a/b/c", 1, "an odd quote \"a/b/c"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (TalvorAlertComponent::shortenQuotedPaths (c.text, c.drop), juce::String (c.expected)) << c.text << " dropping " << c.drop;
 }

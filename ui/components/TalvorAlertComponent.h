@@ -77,8 +77,35 @@ public:
 
     /** The message's lines in a label of that width: its own line breaks,
         and further breaks between words only. A word wider than the label
-        gets a line of its own, whole. */
+        gets a line of its own, whole, unless it is a file path (it has a '/'
+        and is no web address): that is broken after a '/' instead. */
     static juce::StringArray breakIntoLines (const juce::String& text, const juce::Font& font, float width);
+
+    /** How a message is drawn in an area: its lines and their font. */
+    struct MessageLayout
+    {
+        juce::StringArray lines;
+        juce::Font font;
+    };
+
+    /** The message laid out to stay inside an area of that size: broken into
+        lines as breakIntoLines does; when those are more than the area holds,
+        quoted paths lose folders from their middle (the file name is kept,
+        "..." stands for what went); then the font gets smaller; at the last,
+        lines that still do not fit are left out, the last one kept ending in
+        "...". A line wider than the area (a web address) is drawn narrower. */
+    static MessageLayout layOutMessage (const juce::String& text, const juce::Font& font, float width, float height);
+
+    /** A quoted path with folders left out of its middle: the first half of
+        the folders kept, foldersToDrop of them replaced by "...", the rest and
+        the file name kept. Texts between quotes without a '/' stay as they
+        are. */
+    static juce::String shortenQuotedPaths (const juce::String& text, int foldersToDrop);
+
+    /** Where the message is drawn, in the dialog's coordinates: the message
+        label's text width, from below the icon to above the buttons (as
+        they are after the last show()). */
+    juce::Rectangle<int> getMessageArea() const;
 
 protected:
     juce::Image backgroundImage;
@@ -92,6 +119,9 @@ protected:
     std::unique_ptr<Talvor2StateKickButton> cancelButton_;
 
 private:
+    /** The icon's drawn pixels in the dialog, empty without any. */
+    juce::Rectangle<int> getIconArea() const;
+
     TalvorModalHandOver modalHandOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorAlertComponent)
