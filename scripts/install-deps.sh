@@ -5,7 +5,8 @@
 # the package itself, so no recommended package is needed. The LV2 checks
 # (tests/lv2) use the schema validator (lv2-dev with sordi's sord_validate),
 # the headless LV2 host 'jalv' and the JACK server with its example clients
-# (jackd2).
+# (jackd2). The tests that click and type through the X server (tests/xinput)
+# use xdotool.
 set -euo pipefail
 
 SUDO=""
@@ -23,5 +24,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
     xvfb xauth x11-utils fonts-dejavu-core sox clang-format \
-    sordi jalv jackd2 \
+    sordi jalv jackd2 xdotool \
     ardour >/dev/null

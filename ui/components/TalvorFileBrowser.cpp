@@ -412,3 +412,8 @@ bool TalvorFileBrowser::canModalEventBeSentToComponent (const juce::Component* t
 {
     return TalvorModalHandOver::liesOutsideTheEditor (*this, target);
 }
+
+bool TalvorFileBrowser::keyPressed (const juce::KeyPress& key)
+{
+    return mode == saveFileMode && TalvorModalHandOver::passKeyToTextBox (*this, getFileNameBox(), key);
+}

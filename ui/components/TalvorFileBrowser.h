@@ -95,6 +95,10 @@ public:
         up; the editor underneath stays blocked. */
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
 
+    /** In save mode, keys that come here while the focus is outside the
+        dialog go to the file name box (TalvorModalHandOver::passKeyToTextBox). */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Same table as TalvorAlertComponent::loadButtonImage. */
     static juce::Image loadButtonImage (int id);
 

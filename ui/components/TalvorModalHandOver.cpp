@@ -44,3 +44,13 @@ bool TalvorModalHandOver::liesOutsideTheEditor (const juce::Component& dialog, c
 
     return editor != nullptr && target != nullptr && target != editor && ! editor->isParentOf (target);
 }
+
+bool TalvorModalHandOver::passKeyToTextBox (juce::Component& dialog, juce::TextEditor* box, const juce::KeyPress& key)
+{
+    if (box == nullptr || ! box->isShowing() || ! box->isEnabled() || dialog.hasKeyboardFocus (true))
+        return false;
+
+    box->grabKeyboardFocus();
+
+    return box->hasKeyboardFocus (false) && box->keyPressed (key);
+}

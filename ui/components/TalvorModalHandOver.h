@@ -34,6 +34,16 @@ public:
         outside any editor. */
     static bool liesOutsideTheEditor (const juce::Component& dialog, const juce::Component* target);
 
+    /** For a dialog's keyPressed(): a key that reaches the dialog itself
+        while the keyboard focus is outside it goes to the dialog's text box,
+        which takes the focus, and true is returned when the box used it.
+        A window that gets the focus back from the windowing system hands it
+        to the control that had it when the window lost it, which can be one
+        behind the dialog (the button that opened the menu the dialog was
+        chosen from): its keys come to the modal dialog, and the user, who
+        sees the text box waiting, meant them for the box. */
+    static bool passKeyToTextBox (juce::Component& dialog, juce::TextEditor* box, const juce::KeyPress& key);
+
 private:
     bool tookFromParent = false;
 };

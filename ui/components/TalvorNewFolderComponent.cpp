@@ -183,3 +183,8 @@ bool TalvorNewFolderComponent::canModalEventBeSentToComponent (const juce::Compo
 {
     return TalvorModalHandOver::liesOutsideTheEditor (*this, target);
 }
+
+bool TalvorNewFolderComponent::keyPressed (const juce::KeyPress& key)
+{
+    return TalvorModalHandOver::passKeyToTextBox (*this, textEditor_.get(), key);
+}

@@ -51,6 +51,10 @@ public:
         up; the editor underneath stays blocked. */
     bool canModalEventBeSentToComponent (const juce::Component* target) override;
 
+    /** Keys that come here while the focus is outside the dialog go to the
+        name field (TalvorModalHandOver::passKeyToTextBox). */
+    bool keyPressed (const juce::KeyPress& key) override;
+
 protected:
     juce::Image backgroundImage;
     bool changeParentModal = false;

@@ -85,6 +85,10 @@ void TalvorPresetBrowser::show()
 
 void TalvorPresetBrowser::timerCallback()
 {
+    // The base's part keeps asking for the name box's keyboard focus after
+    // show() until the window has it back from the menu that opened this.
+    TalvorFileBrowser::timerCallback();
+
     if (mode != saveFileMode || fileBrowser_ == nullptr)
         return;
 

@@ -38,8 +38,9 @@ public:
         preset folder (created when missing). */
     void show() override;
 
-    /** OK usable only for a file name inside the preset folder, New Folder
-        only while the selection is inside it. */
+    /** The file browser's timer work (the name box's focus), then OK usable
+        only for a file name inside the preset folder, New Folder only while
+        the selection is inside it. */
     void timerCallback() override;
     void okButtonClicked() override;
     void cancelButtonClicked() override;
