@@ -99,7 +99,8 @@ juce::String LumidorRM4812AudioProcessor::getParameterTextForValue (int index, f
         case HostParameter::compressor:
         case HostParameter::release:
         case HostParameter::level:
-            return juce::String (value * 10.0f, 2);
+            // The text of the value kept for it.
+            return juce::String (juce::jlimit (0.0f, 1.0f, value) * 10.0f, 2);
         default:
             return {};
     }
@@ -120,7 +121,7 @@ bool LumidorRM4812AudioProcessor::isParameterDiscrete (int index) const
     return isParameterIndex (index) && parameterSteps[index] > 0;
 }
 
-float LumidorRM4812AudioProcessor::switchValue (int index, float value, float fallback) noexcept
+float LumidorRM4812AudioProcessor::keptValue (int index, float value, float current) noexcept
 {
     switch (index)
     {
@@ -128,9 +129,9 @@ float LumidorRM4812AudioProcessor::switchValue (int index, float value, float fa
         case HostParameter::linkOn:
             return value > 0.0f ? 1.0f : 0.0f;
         case HostParameter::compressorType:
-            return std::isnan (value) ? fallback : 0.5f * (float) modelIndexForType (value, 0);
+            return std::isnan (value) ? current : 0.5f * (float) modelIndexForType (value, 0);
         default:
-            return value;
+            return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : current;
     }
 }
 
@@ -139,9 +140,9 @@ void LumidorRM4812AudioProcessor::setParameter (int index, float value)
     if (! isParameterIndex (index))
         return;
 
-    const float acting = switchValue (index, value, liveValues[index].load());
+    const float acting = keptValue (index, value, getParameter (index));
 
-    // Compared bit for bit: a NaN sent as a switch value is a change too.
+    // Compared bit for bit: a NaN sent is a change too.
     if (std::memcmp (&acting, &value, sizeof (float)) != 0)
         valuesToReport.fetch_or (1u << index);
 
@@ -978,15 +979,20 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     return new LumidorRM4812AudioProcessor();
 }
 
-// The patched plug-in wrappers ask this for the text of any value of an
-// index-based parameter (they hold a weak reference to it): a host lists a
-// switch's steps by asking each step's text, and the index-based interface
-// alone can only answer with the current value's. It lives next to
-// createPluginFilter because a weak reference does not pull an object file out
-// of the static library, but the wrappers' call to createPluginFilter does.
+// The patched plug-in wrappers ask these (they hold weak references to them):
+// - the text of any value of an index-based parameter: a host lists a switch's
+//   steps by asking each step's text, and the index-based interface alone can
+//   only answer with the current value's;
+// - the value a parameter keeps when a host sets one, which the VST3
+//   controller holds from the moment the host sets it, so that a host reading
+//   back at once sees what plays and what is saved.
+// They live next to createPluginFilter because a weak reference does not pull
+// an object file out of the static library, but the wrappers' call to
+// createPluginFilter does.
 namespace juce
 {
 String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value);
+float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex, float value);
 
 String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value)
 {
@@ -994,6 +1000,16 @@ String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterI
         return {};
 
     return LumidorRM4812AudioProcessor::getParameterTextForValue (parameterIndex, value);
+}
+
+float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex, float value)
+{
+    auto* own = dynamic_cast<LumidorRM4812AudioProcessor*> (&processor);
+
+    if (own == nullptr || (unsigned int) parameterIndex >= (unsigned int) LumidorRM4812AudioProcessor::numParameters)
+        return value;
+
+    return LumidorRM4812AudioProcessor::keptValue (parameterIndex, value, own->getParameter (parameterIndex));
 }
 
 // The patched LV2 wrapper asks this to restore a state (weak reference, as

@@ -51,15 +51,18 @@ public:
     static juce::String getParameterTextForValue (int index, float value);
     float getParameterDefaultValue (int index) override;
     /** Stores the value in the current program's active channel and in
-        `liveValues`. A switch's value becomes at once the value it acts as
-        (see switchValue); the host is told of such a change from the message
-        thread. Lock-free: it may run on the audio thread, also while a
+        `liveValues`, as the value it is kept as (see keptValue); when that
+        differs from what was set, the host is told of the kept value from the
+        message thread. Lock-free: it may run on the audio thread, also while a
         program or channel switch runs on another thread. */
     void setParameter (int index, float value) override;
-    /** The value a switch acts as: "onBypass" and "linkOn" 1 above 0, else 0;
-        "compressorType" 0.5 x the model index it selects (0, 0.5 or 1; NaN
-        keeps `fallback`). The continuous parameters keep the value as given. */
-    static float switchValue (int index, float value, float fallback) noexcept;
+    /** The value a parameter keeps when `value` is set while it holds
+        `current`, so that what plays, what the host shows and what is saved
+        agree. Switches keep the value they act as: "onBypass" and "linkOn" 1
+        above 0, else 0; "compressorType" 0.5 x the model index it selects (0,
+        0.5 or 1; NaN keeps `current`). The continuous parameters are held to
+        0..1, and NaN or Inf leaves them at `current`. */
+    static float keptValue (int index, float value, float current) noexcept;
     /** The two on/off switches and the model choice are stepped (two and
         three steps), so hosts offer only the values that the patch XML keeps;
         the other three are continuous. */
@@ -122,6 +125,7 @@ public:
     void replaceModels (ModuleModel* vca, ModuleModel* fet, ModuleModel* opto) noexcept;
 
     static constexpr int minWorkBufferSize = 16384;
+
     static constexpr int typeChangeDelayMs = 50;
 
     //==============================================================================

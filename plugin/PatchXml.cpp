@@ -268,8 +268,9 @@ void PatchXml::applyValues (Processor& processor, const juce::XmlElement* first)
         int index = 0;
         float value = 0.0f;
 
+        // The host hears the value kept, not the one in the file.
         if (decodeValue (*v, index, value))
-            processor.setParameterNotifyingHost (index, value);
+            processor.setParameterNotifyingHost (index, Processor::keptValue (index, value, processor.getParameter (index)));
     }
 }
 
@@ -283,11 +284,12 @@ void PatchXml::storeValues (Processor& processor, const juce::XmlElement* first,
         int index = 0;
         float value = 0.0f;
 
-        // A switch keeps only the value it acts as, as when a host sets it.
+        // Kept as when a host sets it: a switch as the value it acts as, a
+        // continuous value within 0..1.
         if (decodeValue (*v, index, value))
         {
             auto& stored = processor.programs[program].values[channel][index];
-            stored.store (Processor::switchValue (index, value, stored.load()));
+            stored.store (Processor::keptValue (index, value, stored.load()));
         }
     }
 }

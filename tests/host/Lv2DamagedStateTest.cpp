@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The LV2 keeps the plug-in's own state in the host's state as one string: the
 // byte count, a dot, then the bytes in base64. A host hands back whatever its
 // session file holds, so a damaged string must be refused without harm: the
@@ -129,6 +131,69 @@ TEST (StateInLv2Host, PortsSetWithARefusedStateApply)
     // The plug-in's own state (inside the string) shows what it plays.
     restoreText (*plugin, withStateString (saved, "4294967295.A"));
     EXPECT_EQ (stateStringOf (saveText (*plugin)), stateStringOf (saved)) << "the host set the port from the session, the plug-in kept another value";
+
+    plugin->releaseResources();
+}
+
+namespace
+{
+/** The plug-in's own state inside the host's: the patch XML. */
+std::unique_ptr<juce::XmlElement> patchOf (const juce::String& hostState)
+{
+    juce::MemoryBlock bytes;
+    if (! bytes.fromBase64Encoding (stateStringOf (hostState)))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+}
+
+juce::String encodedPatch (const juce::XmlElement& patch)
+{
+    juce::MemoryBlock bytes;
+    juce::AudioProcessor::copyXmlToBinary (patch, bytes);
+    return bytes.toBase64Encoding();
+}
+
+/** The "Value" elements of every program's channels for one property. */
+juce::Array<juce::XmlElement*> valuesOf (juce::XmlElement& patch, const juce::String& property)
+{
+    juce::Array<juce::XmlElement*> found;
+    std::function<void (juce::XmlElement&)> walk = [&] (juce::XmlElement& e)
+    {
+        for (auto* child : e.getChildIterator())
+        {
+            if (child->hasTagName ("Value") && child->getStringAttribute ("property") == property)
+                found.add (child);
+            walk (*child);
+        }
+    };
+    walk (patch);
+    return found;
+}
+} // namespace
+
+// A session holds what its file holds: a continuous value outside 0..1 in the
+// plug-in's state is held to the range, as the VST3 does with the same state,
+// so that what plays, what the host shows and what is saved again agree.
+TEST (StateInLv2Host, OutOfRangeValueInTheStateIsHeldToTheRange)
+{
+    auto plugin = HostFixture::loadPrepared (HostFixture::loadLv2, sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    const auto saved = saveText (*plugin);
+    auto patch = patchOf (saved);
+    ASSERT_NE (patch, nullptr) << saved;
+    const auto values = valuesOf (*patch, "compressor");
+    ASSERT_EQ (values.size(), 24) << "twelve programs of two channels";
+    for (auto* value : values)
+    {
+        value->deleteAllChildElements();
+        value->addTextElement ("7");
+    }
+
+    restoreText (*plugin, withStateString (saved, encodedPatch (*patch)));
+    auto savedAgain = patchOf (saveText (*plugin));
+    ASSERT_NE (savedAgain, nullptr);
+    for (auto* value : valuesOf (*savedAgain, "compressor"))
+        EXPECT_EQ (value->getAllSubText(), "1.00000");
 
     plugin->releaseResources();
 }

@@ -246,3 +246,47 @@ TEST (SwitchesInLv2Description, NamesTheCompressorClass)
     EXPECT_TRUE (manifest.contains (subject + "\ta lv2:Plugin, lv2:CompressorPlugin ;\n"));
     EXPECT_TRUE (dsp.contains ("\ta lv2:Plugin, lv2:CompressorPlugin, doap:Project ;\n"));
 }
+
+// Validators set random values on every parameter and read them back at once,
+// from the host's own copy: the host must hold the value the plug-in keeps
+// from the moment it is set, or what it read disagrees with the saved project
+// that is restored later.
+TEST (SwitchesInVst3Host, ValuesReadBackAtOnceAreWhatARestoredProjectHolds)
+{
+    auto plugin = HostFixture::loadPrepared (HostFixture::loadVst3, sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioProcessorParameter* parameters[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        parameters[i] = HostFixture::findParameter (*plugin, names[i]);
+        ASSERT_NE (parameters[i], nullptr) << names[i];
+    }
+
+    for (const juce::int64 seed : {1, 7, 2405, 90210})
+    {
+        juce::Random random (seed);
+        float read[6];
+        for (int i = 0; i < 6; ++i)
+        {
+            parameters[i]->setValue (random.nextFloat());
+            read[i] = parameters[i]->getValue();
+        }
+
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+
+        for (auto* parameter : parameters)
+            parameter->setValue (random.nextFloat());
+        plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (int i = 0; i < 6; ++i)
+        {
+            if (i < 3)
+                EXPECT_EQ (parameters[i]->getValue(), read[i]) << names[i] << ", seed " << seed;
+            else
+                EXPECT_NEAR (parameters[i]->getValue(), read[i], 0.5e-5f + 1e-7f) << names[i] << ", seed " << seed;
+        }
+    }
+
+    plugin->releaseResources();
+}

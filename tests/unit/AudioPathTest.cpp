@@ -178,14 +178,15 @@ TEST (AudioPath, PreparationHandsEveryModelTheCurrentSettings)
     for (auto* f : r.fakes)
         EXPECT_EQ (f->getExpectedSampleFrame(), 32768);
 
-    // A state file may hold anything: NaN falls back to the default, the rest is held to 0..1.
+    // A host or a state file may send anything: NaN and Inf change nothing,
+    // the rest is held to 0..1.
     r.p.setParameter (compParam, std::nanf (""));
     r.p.setParameter (releaseParam, 3.0f);
     r.p.setParameter (levelParam, -std::numeric_limits<float>::infinity());
     r.prepare();
-    EXPECT_EQ (r.vca.values[3], Processor::parameterDefaults[compParam]);
+    EXPECT_EQ (r.vca.values[3], 0.3f);
     EXPECT_EQ (r.vca.values[2], 1.0f);
-    EXPECT_EQ (r.opto.values[4], Processor::parameterDefaults[levelParam]);
+    EXPECT_EQ (r.opto.values[4], 0.7f);
 }
 
 TEST (AudioPath, ChangedParametersReachOnlyThePlayingModel)

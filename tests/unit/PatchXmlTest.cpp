@@ -356,14 +356,15 @@ TEST (PatchXml, HostStateReadersRefuseForeignTrees)
 TEST (PatchXml, BankReadingMendsOutOfRangeFields)
 {
     // activeChannel 7 and -1 mean A; an activePreset naming no program ends on
-    // program 0; a thirteenth Preset and a third Channel are ignored.
+    // program 0; a thirteenth Preset and a third Channel are ignored. Each
+    // channel's compressor value tells where it came from.
     std::string bank = kHeader + R"( activePreset="99">)";
     for (int prog = 0; prog < 13; ++prog)
     {
         const char* channel = prog == 1 ? "7" : (prog == 2 ? "-1" : "1");
         bank += R"(<Preset preset="0" activeChannel=")" + std::string (channel) + R"(">)";
         for (int k = 0; k < 3; ++k)
-            bank += R"(<Channel channel="0" presetPath="x.trmp">)" + valueXml ("compressor", std::to_string (prog * 10 + k)) + "</Channel>";
+            bank += R"(<Channel channel="0" presetPath="x.trmp">)" + valueXml ("compressor", std::to_string ((prog * 10 + k) / 1000.0)) + "</Channel>";
         bank += "</Preset>";
     }
     bank += "</Properties></talvorPatch>";
@@ -375,7 +376,7 @@ TEST (PatchXml, BankReadingMendsOutOfRangeFields)
     EXPECT_EQ (p.programs[1].activeChannel.load(), 0);
     EXPECT_EQ (p.programs[2].activeChannel.load(), 0);
     EXPECT_EQ (p.programs[11].activeChannel.load(), 1);
-    EXPECT_EQ (p.programs[11].values[1][HostParameter::compressor].load(), 111.0f);
+    EXPECT_EQ (p.programs[11].values[1][HostParameter::compressor].load(), 0.111f);
     EXPECT_EQ (p.programs[0].values[0][HostParameter::compressor].load(), 0.0f);
 
     // An activePreset whose channel text was bad selects that program on A.
@@ -384,11 +385,11 @@ TEST (PatchXml, BankReadingMendsOutOfRangeFields)
     EXPECT_EQ (p.readPreset (xml (select ("activePreset=\"1\"")), false), 5);
     EXPECT_EQ (p.getCurrentProgram(), 1);
     EXPECT_EQ (p.programs[1].activeChannel.load(), 0);
-    EXPECT_EQ (p.getParameter (HostParameter::compressor), 10.0f);
+    EXPECT_EQ (p.getParameter (HostParameter::compressor), 0.01f);
     EXPECT_EQ (p.readPreset (xml (select ("activePreset=\"4\"")), false), 5);
     EXPECT_EQ (p.getCurrentProgram(), 4);
     EXPECT_EQ (p.programs[4].activeChannel.load(), 1);
-    EXPECT_EQ (p.getParameter (HostParameter::compressor), 41.0f);
+    EXPECT_EQ (p.getParameter (HostParameter::compressor), 0.041f);
 
     // Program layout: activeChannel 2 means A.
     const std::string program = kHeader + R"( activeChannel="2"><Channel/><Channel/></Properties></talvorPatch>)";
@@ -477,7 +478,8 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         {"compressor", "0.12345", HostParameter::compressor, 0.12345f},
         {"compressor", "  0.25xyz", HostParameter::compressor, 0.25f},
         {"release", "abc", HostParameter::release, 0.0f},
-        {"release", "-3", HostParameter::release, -3.0f},
+        {"release", "-3", HostParameter::release, 0.0f}, // held to 0..1
+        {"level", "7", HostParameter::level, 1.0f},
         {"level", "2e-3", HostParameter::level, 0.002f},
         {"level", "nan", HostParameter::level, NAN},
         {"level", "inf", HostParameter::level, NAN},
@@ -494,7 +496,7 @@ TEST (PatchXml, ValueReadingIsLenientButKeepsNonFiniteNumbersOut)
         live.setParameter (c.index, 0.625f);
         EXPECT_EQ (live.readPreset (xml (presetFile (kOwnAttributes, values)), true), 1);
         // A switch holds what 0.625 acts as.
-        const float kept = Processor::switchValue (c.index, 0.625f, 0.0f);
+        const float kept = Processor::keptValue (c.index, 0.625f, 0.0f);
         const float expected = std::isnan (c.expected) ? kept : c.expected;
         EXPECT_EQ (live.getParameter (c.index), expected) << c.property << " '" << c.text << "'";
         EXPECT_EQ (live.liveValues[c.index].load(), expected) << c.property;

@@ -134,7 +134,8 @@ TEST (ProcessorSpine, ParameterTexts)
         {compressor, 0.2f, "2.00"},
         {release, 0.123f, "1.23"},
         {level, 1.0f, "10.00"},
-        {level, -0.05f, "-0.50"},
+        {level, -0.05f, "0.00"}, // held to 0..1, as the value is
+        {compressor, 1.7f, "10.00"},
     };
 
     for (const auto& row : rows)
@@ -168,7 +169,7 @@ TEST (ProcessorSpine, SetParameterWritesActiveChannelAndLiveValues)
     EXPECT_EQ (p.getParameterText (HostParameter::compressorType), "FET");
 }
 
-TEST (ProcessorSpine, ASwitchKeepsTheValueItActsAsAndTheHostIsToldOfIt)
+TEST (ProcessorSpine, AValueIsKeptAsItActsAndTheHostIsToldOfIt)
 {
     using namespace HostParameter;
     const struct
@@ -192,7 +193,14 @@ TEST (ProcessorSpine, ASwitchKeepsTheValueItActsAsAndTheHostIsToldOfIt)
         {compressorType, -2.0f, 0.0f},
         {compressorType, NAN, 0.0f}, // keeps the model it had
         {compressor, 0.123f, 0.123f},
-        {level, 1.5f, 1.5f},
+        // A continuous value plays, shows and saves within 0..1; NaN and Inf
+        // leave it where it was (here the default).
+        {level, 1.5f, 1.0f},
+        {compressor, -1.0f, 0.0f},
+        {compressor, 2.0f, 1.0f},
+        {compressor, INFINITY, 0.2f},
+        {release, -INFINITY, 0.5f},
+        {level, NAN, 0.5f},
     };
 
     for (const auto& row : rows)
