@@ -427,16 +427,23 @@ void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesP
     if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
         sampleRate = 44100.0;
 
+    // Until everything below has succeeded, blocks pass unprocessed: an
+    // allocation that fails (a host asking for more than memory holds) leaves
+    // the processor safe to call, and the next successful preparation works.
+    prepared.store (false);
+    workBufferSize = 0;
+
     rampLength = rampLengthForRate (sampleRate);
     rampCounter = rampLength;
 
-    const int size = juce::jmax (samplesPerBlock, minWorkBufferSize);
+    // Longer blocks than this are processed in slices, so nothing beyond it
+    // needs to be allocated, whatever the host announces.
+    const int size = juce::jlimit (minWorkBufferSize, maxBlockSize, samplesPerBlock);
     for (auto* buffer : {&xfadeLeft, &xfadeRight, &dryLeft, &dryRight})
     {
         buffer->reset();
         *buffer = std::make_unique<float[]> ((size_t) size); // value-initialised: zero
     }
-    workBufferSize = size;
 
     for (auto* model : models)
     {
@@ -445,6 +452,7 @@ void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesP
     }
 
     forceCalcParams();
+    workBufferSize = size;
     prepared.store (true);
 
     // The debounce poll: setParameter may come on the audio thread, where the
@@ -985,7 +993,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 //   only answer with the current value's;
 // - the value a parameter keeps when a host sets one, which the VST3
 //   controller holds from the moment the host sets it, so that a host reading
-//   back at once sees what plays and what is saved.
+//   back at once sees what plays and what is saved;
+// - the longest block prepared for, beyond which a host's maximum block size
+//   is refused.
 // They live next to createPluginFilter because a weak reference does not pull
 // an object file out of the static library, but the wrappers' call to
 // createPluginFilter does.
@@ -993,6 +1003,7 @@ namespace juce
 {
 String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value);
 float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex, float value);
+int getPluginMaximumBlockSize (AudioProcessor& processor);
 
 String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value)
 {
@@ -1010,6 +1021,11 @@ float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex
         return value;
 
     return LumidorRM4812AudioProcessor::keptValue (parameterIndex, value, own->getParameter (parameterIndex));
+}
+
+int getPluginMaximumBlockSize (AudioProcessor& processor)
+{
+    return dynamic_cast<LumidorRM4812AudioProcessor*> (&processor) != nullptr ? LumidorRM4812AudioProcessor::maxBlockSize : 0;
 }
 
 // The patched LV2 wrapper asks this to restore a state (weak reference, as

@@ -18,8 +18,10 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -354,4 +356,227 @@ TEST (RawVst3Host, InterfacesFailWithoutEndingTheHostWhenAllocationsThrow)
     factory->release();
     moduleExit();
     ::dlclose (handle);
+}
+
+/** The built VST3's component and audio processor, stereo buses active, set
+    up and called the way a host does it. */
+class RawVst3Processing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        using namespace Steinberg;
+
+        const auto library = libraryIn (HostFixture::bundleFromEnvironment ("RM4812_VST3", RM4812_VST3_BUNDLE));
+        handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (handle, nullptr) << ::dlerror();
+        const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry"));
+        moduleExit = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit"));
+        const auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
+        ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
+        ASSERT_TRUE (moduleEntry (handle));
+
+        factory = getFactory();
+        ASSERT_NE (factory, nullptr);
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info{};
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                ASSERT_EQ (factory->createInstance (info.cid, Vst::IComponent::iid, (void**) &component), kResultOk);
+            }
+        }
+        ASSERT_NE (component, nullptr);
+        ASSERT_TRUE (succeeded (component->initialize (nullptr)));
+        ASSERT_EQ (component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor), kResultOk);
+        ASSERT_TRUE (succeeded (component->activateBus (Vst::kAudio, Vst::kInput, 0, true)));
+        ASSERT_TRUE (succeeded (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true)));
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+        {
+            component->setActive (false);
+            processor->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (moduleExit != nullptr)
+            moduleExit();
+        if (handle != nullptr)
+            ::dlclose (handle);
+    }
+
+    Steinberg::tresult setUpProcessing (Steinberg::int32 maxBlock) const
+    {
+        Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, maxBlock, 48000.0};
+        return processor->setupProcessing (setup);
+    }
+
+    /** One block of a loud sine through process: its result, and what came out. */
+    struct Block
+    {
+        Steinberg::tresult result;
+        std::vector<float> in, out[2];
+
+        static bool allAre (const std::vector<float>& samples, float value)
+        {
+            for (float x : samples)
+                if (x != value)
+                    return false;
+            return true;
+        }
+
+        bool silent() const { return allAre (out[0], 0.0f) && allAre (out[1], 0.0f); }
+        bool untouched() const { return allAre (out[0], untouchedOutput) && allAre (out[1], untouchedOutput); }
+        bool passedThrough() const { return out[0] == in && out[1] == in; }
+        bool finite() const
+        {
+            for (const auto& channel : out)
+                for (float x : channel)
+                    if (! std::isfinite (x))
+                        return false;
+            return true;
+        }
+    };
+
+    // What the output buffers hold before process: a value no output has.
+    static constexpr float untouchedOutput = 0.5f;
+
+    Block process (int numSamples, Steinberg::int32 claimedSamples)
+    {
+        Block block;
+        block.in.resize ((size_t) numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            block.in[(size_t) i] = 0.8f * std::sin (0.05f * (float) (samplesSent + i));
+        samplesSent += numSamples;
+
+        std::vector<float> inRight = block.in;
+        block.out[0].assign ((size_t) numSamples, untouchedOutput);
+        block.out[1].assign ((size_t) numSamples, untouchedOutput);
+        float* inputs[] = {block.in.data(), inRight.data()};
+        float* outputs[] = {block.out[0].data(), block.out[1].data()};
+        Steinberg::Vst::AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers32 = inputs;
+        outBus.channelBuffers32 = outputs;
+
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = claimedSamples;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        block.result = processor->process (data);
+        return block;
+    }
+
+    Block process (int numSamples) { return process (numSamples, numSamples); }
+
+    void* handle = nullptr;
+    bool (*moduleExit)() = nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    int samplesSent = 0;
+};
+
+// Several hosts call process whatever setupProcessing or setActive returned.
+// After a set-up that failed (here every allocation fails, as with memory
+// limited), process must give silence or the input without touching buffers
+// it does not have, and a later set-up that succeeds must work normally.
+TEST_F (RawVst3Processing, ProcessAfterAFailedSetUpGivesSilenceOrTheInputUntilASetUpSucceeds)
+{
+    constexpr int block = 256;
+
+    // A host changing the block size deactivates first; some do not.
+    for (const bool deactivateFirst : {true, false})
+    {
+        SCOPED_TRACE (deactivateFirst ? "deactivated before the new set-up" : "set up again while active");
+        ASSERT_TRUE (succeeded (setUpProcessing (block)));
+        ASSERT_TRUE (succeeded (component->setActive (true)));
+        ASSERT_TRUE (succeeded (processor->setProcessing (true)));
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE (succeeded (process (block).result));
+
+        processor->setProcessing (false);
+        if (deactivateFirst)
+            component->setActive (false);
+        Steinberg::tresult setupResult = Steinberg::kResultOk, activeResult = Steinberg::kResultOk;
+        {
+            AllocationFailure failure;
+            setupResult = setUpProcessing (16 * block);
+            activeResult = component->setActive (true);
+        }
+        EXPECT_FALSE (succeeded (setupResult));
+        EXPECT_FALSE (succeeded (activeResult));
+        processor->setProcessing (true);
+
+        for (const int n : {block, 16 * block, 3, block})
+        {
+            for (int i = 0; i < 16; ++i)
+            {
+                const auto result = process (n);
+                ASSERT_TRUE (result.finite()) << n;
+                ASSERT_TRUE (result.silent() || result.passedThrough()) << "block of " << n << " after the failed set-up";
+            }
+        }
+
+        processor->setProcessing (false);
+        component->setActive (false);
+        ASSERT_TRUE (succeeded (setUpProcessing (block)));
+        ASSERT_TRUE (succeeded (component->setActive (true)));
+        ASSERT_TRUE (succeeded (processor->setProcessing (true)));
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto result = process (block);
+            ASSERT_TRUE (succeeded (result.result));
+            EXPECT_TRUE (result.finite());
+            EXPECT_FALSE (result.silent() || result.passedThrough()) << "set up again, the plug-in must process";
+        }
+        processor->setProcessing (false);
+        component->setActive (false);
+    }
+}
+
+// Values no host should send are refused with a failure, not a crash, and the
+// plug-in goes on working with what it had.
+TEST_F (RawVst3Processing, InvalidBlockSizesAreRefused)
+{
+    constexpr int block = 256;
+    ASSERT_TRUE (succeeded (setUpProcessing (block)));
+    ASSERT_TRUE (succeeded (component->setActive (true)));
+    ASSERT_TRUE (succeeded (processor->setProcessing (true)));
+
+    for (const Steinberg::int32 claimed : {-1, -block, std::numeric_limits<Steinberg::int32>::min()})
+    {
+        const auto result = process (block, claimed);
+        EXPECT_FALSE (succeeded (result.result)) << "process with " << claimed << " samples";
+        EXPECT_TRUE (result.untouched()) << "process with " << claimed << " samples wrote to the output";
+    }
+
+    // A maximum block that no memory holds is refused before anything is
+    // allocated (2^31 - 1 samples would bring the out-of-memory killer); a
+    // large one that offline renderers use is taken.
+    processor->setProcessing (false);
+    component->setActive (false);
+    for (const Steinberg::int32 maxBlock : {std::numeric_limits<Steinberg::int32>::max(), 1 << 30, -1})
+        EXPECT_FALSE (succeeded (setUpProcessing (maxBlock))) << "maximum block " << maxBlock;
+    ASSERT_TRUE (succeeded (setUpProcessing (65536)));
+    ASSERT_TRUE (succeeded (component->setActive (true)));
+    ASSERT_TRUE (succeeded (processor->setProcessing (true)));
+    for (const int n : {65536, block})
+    {
+        const auto result = process (n);
+        EXPECT_TRUE (succeeded (result.result));
+        EXPECT_TRUE (result.finite());
+        EXPECT_FALSE (result.silent() || result.passedThrough()) << n;
+    }
 }

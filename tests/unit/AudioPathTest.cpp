@@ -244,6 +244,10 @@ TEST (AudioPath, BlocksUpToAndBeyondTheWorkBuffersAreProcessedWholeWithoutAlloca
         {32768, 32768, 32768},
         {512, 20000, 16384},
         {512, 40000, 16384},
+        // Whatever maximum a host announces, no more than maxBlockSize samples
+        // are prepared (2^31 - 1 would otherwise take all memory).
+        {2 * Processor::maxBlockSize, Processor::maxBlockSize + 1000, Processor::maxBlockSize},
+        {std::numeric_limits<int>::max(), Processor::maxBlockSize + 1000, Processor::maxBlockSize},
     };
 
     for (const auto& c : cases)

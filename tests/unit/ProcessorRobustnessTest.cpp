@@ -1,6 +1,9 @@
+#include "AllocationCounter.h"
 #include "AudioTestKit.h"
 
 #include <gtest/gtest.h>
+
+#include <new>
 
 #include <limits>
 #include <string>
@@ -369,5 +372,53 @@ TEST (ProcessorLifecycle, OrderingsOfPrepareReleaseAndProcess)
             renderProcessor (*q, expected, 20000);
             EXPECT_EQ (firstDifference (out, expected), -1);
         }
+    }
+}
+
+// A host may ask for more than memory holds. A preparation whose allocation
+// throws (the wrappers turn that into the host's failure value) must leave the
+// processor safe to call, the audio passing untouched, until a later one
+// succeeds and sounds like a fresh instance.
+TEST (ProcessorLifecycle, AFailedPreparationLeavesTheAudioUntouchedUntilOneSucceeds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto input = music (rate, 9600);
+
+    // The FET and Opto models start bit-exact from a fresh preparation.
+    for (int type : {1, 2})
+    {
+        SCOPED_TRACE (typeName (type));
+        auto p = makeProcessor (type);
+        p->prepareToPlay (rate, block);
+        auto warm = music (rate, 4 * block, 11);
+        renderProcessor (*p, warm, block);
+
+        bool threw = false;
+        {
+            AllocationFailure failure;
+            try
+            {
+                p->prepareToPlay (rate, 4 * block);
+            }
+            catch (const std::bad_alloc&)
+            {
+                threw = true;
+            }
+        }
+        ASSERT_TRUE (threw) << "the preparation did not allocate";
+
+        auto out = input;
+        renderProcessor (*p, out, block);
+        EXPECT_EQ (firstDifference (out, input), -1) << "after a failed preparation the audio must pass untouched";
+
+        p->prepareToPlay (rate, block);
+        out = input;
+        renderProcessor (*p, out, block);
+        auto fresh = makeProcessor (type);
+        fresh->prepareToPlay (rate, block);
+        auto expected = input;
+        renderProcessor (*fresh, expected, block);
+        EXPECT_EQ (firstDifference (out, expected), -1) << "prepared again, it must sound like a fresh instance";
     }
 }
