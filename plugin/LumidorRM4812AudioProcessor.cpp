@@ -51,12 +51,11 @@ const juce::String LumidorRM4812AudioProcessor::getName() const
 
 bool LumidorRM4812AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    // Stereo, mono, and a mono input feeding both outputs.
+    // Two configurations, as the formats declare them: stereo in and out, and
+    // mono in and out.
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    const bool inOk = in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo();
-    const bool outOk = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
-    return inOk && outOk && in.size() <= out.size();
+    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
 //==============================================================================

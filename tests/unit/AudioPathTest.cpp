@@ -285,34 +285,8 @@ TEST (AudioPath, BlocksUpToAndBeyondTheWorkBuffersAreProcessedWholeWithoutAlloca
     }
 }
 
-TEST (AudioPath, MonoInputFeedsBothOutputsAndTheStereoEntry)
+TEST (AudioPath, MonoInAndOutUsesTheMonoEntry)
 {
-    for (const bool on : {true, false})
-    {
-        Rig r;
-        setLayout (r.p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo());
-        r.p.setParameter (onParam, on ? 1.0f : 0.0f);
-        r.prepare();
-        r.clearCounts();
-
-        juce::AudioBuffer<float> buffer (2, 100);
-        for (int i = 0; i < 100; ++i)
-        {
-            buffer.setSample (0, i, (float) i * 0.01f);
-            buffer.setSample (1, i, 99.0f); // whatever the host left there
-        }
-        r.p.processBlock (buffer, r.midi);
-
-        const float gain = on ? 2.0f : 1.0f;
-        for (int i = 0; i < 100; ++i)
-        {
-            EXPECT_EQ (buffer.getSample (0, i), gain * (float) i * 0.01f) << on;
-            EXPECT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << on;
-        }
-        EXPECT_EQ (r.vca.stereoCalls, on ? 1 : 0);
-        EXPECT_EQ (r.vca.monoCalls, 0);
-    }
-
     Rig mono;
     setLayout (mono.p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono());
     mono.prepare();

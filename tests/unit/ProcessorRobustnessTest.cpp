@@ -64,7 +64,7 @@ TEST (ProcessorRender, RandomBlockSplitsEqualOneBlock)
     {
         int in, out;
     };
-    const Layout layouts[] = {{2, 2}, {1, 1}, {1, 2}};
+    const Layout layouts[] = {{2, 2}, {1, 1}};
 
     struct Scenario
     {

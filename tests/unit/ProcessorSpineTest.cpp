@@ -302,7 +302,9 @@ TEST (ProcessorSpine, BusLayouts)
 
     EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
     EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    // Only the two configurations that the formats declare: a VST3 host is
+    // refused a mono input with stereo outputs, so the processor refuses it too.
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
