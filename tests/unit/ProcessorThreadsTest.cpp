@@ -171,16 +171,14 @@ void pollFlagsLikeTheEditor (LumidorRM4812AudioProcessor& p)
     }
 }
 
-/** The editor's A/B switch: write the channel, then send its six values. */
+/** The editor's A/B switch: one switch of the channel and the values that
+    play, through the processor, then the editor's refresh flags. */
 void switchChannelLikeTheEditor (LumidorRM4812AudioProcessor& p)
 {
-    auto& program = p.programs[p.getCurrentProgram()];
-    const int channel = 1 - program.activeChannel.load();
-    program.activeChannel = channel;
-    for (int i = 0; i < LumidorRM4812AudioProcessor::numParameters; ++i)
-        p.setParameterNotifyingHost (i, program.values[channel][i].load());
-    p.channelChanged = true;
+    p.setActiveChannel (1 - p.programs[p.getCurrentProgram()].activeChannel.load());
+    p.presetChanged = true;
     p.parametersChanged = true;
+    p.updateHostDisplay();
 }
 
 void randomisePrograms (LumidorRM4812AudioProcessor& p, uint32_t seed)
