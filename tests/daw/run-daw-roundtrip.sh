@@ -10,8 +10,9 @@
 # RM4812_VST3 / RM4812_LV2, where set, name the bundle to load instead (as for
 # the host tests: the install check points them at the installed bundles).
 #
-# Exits 77 (skipped) where the DAW is not installed. Everything the DAW writes
-# goes below a temporary HOME.
+# Exits 77 (skipped) where the DAW is not installed, unless CI=true: there it
+# fails, so that a DAW the tests cannot find never passes for a green run.
+# Everything the DAW writes goes below a temporary HOME.
 set -euo pipefail
 
 format="$1"
@@ -23,16 +24,25 @@ case "$format" in
 esac
 here="$(cd "$(dirname "$0")" && pwd)"
 
-daw_lua="$(command -v ardour7-lua || true)"
-daw_lib="${RM4812_DAW_LIB:-/usr/lib/ardour7}"
-if [ -z "$daw_lua" ] || [ ! -d "$daw_lib" ]; then
-    echo "SKIP: the DAW (Debian package 'ardour', ardour7-lua) is not installed"
+# shellcheck source=find-daw.sh
+. "$here/find-daw.sh"
+
+not_installed() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $1 is not installed (under CI=true the DAW tests must run)"
+        exit 1
+    fi
+    echo "SKIP: $1 is not installed"
     exit 77
+}
+
+if ! find_daw; then
+    not_installed "the DAW's headless Lua interpreter (Debian package 'ardour': ardourN-lua)"
 fi
 if ! command -v sox >/dev/null; then
-    echo "SKIP: sox is not installed"
-    exit 77
+    not_installed "sox"
 fi
+echo "DAW: $daw_lua (version $daw_version, libraries in $daw_lib)"
 if [ ! -d "$bundle" ]; then
     echo "FAIL: no plug-in bundle at $bundle"
     exit 1
@@ -45,7 +55,7 @@ export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_CACHE_HOME="$HOME/.cache"
 export XDG_DATA_HOME="$HOME/.local/share"
-config="$XDG_CONFIG_HOME/ardour7"
+config="$XDG_CONFIG_HOME/ardour$daw_version"
 mkdir -p "$config" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
 # The Dummy backend is hidden unless asked for.
