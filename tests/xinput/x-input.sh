@@ -26,6 +26,18 @@ trap cleanup EXIT
 export HOME="$work/home"
 mkdir -p "$HOME"
 
+# Users have a window manager, and it takes part in who gets the keyboard
+# (it gives the focus to the window clicked into, with the click's time):
+# where none runs on the display yet, a small one runs for the script.
+if command -v openbox >/dev/null 2>&1 && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    openbox >"$work/wm.log" 2>&1 &
+    pids+=("$!")
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+fi
+
 # The plug-in window's size: the editor's background picture.
 editor_width=325
 editor_height=454
