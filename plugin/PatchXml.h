@@ -19,10 +19,10 @@ class LumidorRM4812AudioProcessor;
     Readers take the tree as it comes from outside (host projects, preset
     files written by any version): they walk children and attributes by
     position, convert leniently, and never index outside the processor's
-    arrays. Text that reaches the framework's parser goes through
-    parseStateChunk / parseDocument / parseFile first, which refuse input the
-    framework's parser could not survive (oversized or malformed text, deep
-    nesting, DTDs) and repair broken UTF-8. */
+    arrays. Outside text becomes a tree only through parseStateChunk /
+    parseDocument / parseFile: the strict reader (XmlParseGuard), which
+    refuses oversized or malformed text, deep nesting and DTDs and repairs
+    broken UTF-8. The framework's parser never sees outside text. */
 class PatchXml
 {
 public:
@@ -93,8 +93,8 @@ public:
     }
 
     //==============================================================================
-    // Host state and preset files reach the framework's parser only through
-    // the parse guard; what it refuses is described in XmlParseGuard.h.
+    // Host state and preset files are read only by the strict reader; what
+    // it refuses is described in XmlParseGuard.h.
 
     static constexpr int maxDocumentBytes = XmlParseGuard::maxDocumentBytes;
 

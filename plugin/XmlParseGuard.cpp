@@ -2,8 +2,12 @@
 
 #include "plugin/RegularFile.h"
 
+#include <expat.h>
+
 #include <cstring>
+#include <limits>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,9 +36,50 @@ size_t utf8SequenceLength (const unsigned char* s, size_t n) noexcept
     return length;
 }
 
-// The framework's string and parser step over a multi-byte sequence by its
-// lead byte alone, so a broken sequence can carry them past the terminator.
-// Every byte that starts no well-formed sequence becomes U+FFFD.
+// The framework's writer emits control characters (in a preset path, say) as
+// character references such as "&#1;", and U+FFFE/U+FFFF likewise; its parser
+// read them back. XML forbids those characters, so the strict reader refuses
+// them. They are carried through it as the noncharacters U+FDD0..U+FDEF
+// (reserved for exactly this kind of internal use) and turned back after it:
+// U+FDD0 + c stands for control character c, two unused slots for U+FFFE and
+// U+FFFF. A noncharacter of that range in the text itself reads the same way.
+constexpr juce::juce_wchar firstStandIn = 0xfdd0;
+constexpr int numStandIns = 32;
+constexpr int standInForFFFE = 0;
+constexpr int standInForFFFF = 9;
+
+// The character that stand-in k carries, 0 when k carries none (the slots
+// of NUL, line feed and carriage return, which need no carrying).
+constexpr juce::juce_wchar carriedCharacter (int k) noexcept
+{
+    return k == standInForFFFE ? 0xfffe : k == standInForFFFF ? 0xffff
+                                      : (k == 10 || k == 13)  ? 0
+                                                              : (juce::juce_wchar) k;
+}
+
+// The stand-in index for a character XML forbids but the framework's parser
+// read, -1 for any other character.
+int standInIndex (juce::juce_wchar c) noexcept
+{
+    if (c == 0xfffe)
+        return standInForFFFE;
+
+    if (c == 0xffff)
+        return standInForFFFF;
+
+    return (c >= 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r') ? (int) c : -1;
+}
+
+void appendUtf8 (std::string& out, juce::juce_wchar c)
+{
+    char bytes[8] = {};
+    const auto numBytes = juce::CharPointer_UTF8 (bytes).getBytesRequiredFor (c);
+    juce::CharPointer_UTF8 (bytes).write (c);
+    out.append (bytes, numBytes);
+}
+
+// Broken UTF-8 becomes U+FFFD byte by byte, as the framework's string made
+// of it before; characters XML forbids become their stand-ins.
 std::string repairedUtf8 (const char* utf8, size_t numBytes)
 {
     std::string out;
@@ -43,261 +88,437 @@ std::string repairedUtf8 (const char* utf8, size_t numBytes)
 
     for (size_t i = 0; i < numBytes;)
     {
-        if (const auto length = utf8SequenceLength (bytes + i, numBytes - i))
-        {
-            out.append (utf8 + i, length);
-            i += length;
-        }
-        else
+        const auto length = utf8SequenceLength (bytes + i, numBytes - i);
+
+        if (length == 0)
         {
             out += "\xef\xbf\xbd";
             ++i;
+            continue;
         }
+
+        const auto c = *juce::CharPointer_UTF8 (utf8 + i);
+        const auto k = standInIndex (c);
+
+        if (k >= 0)
+            appendUtf8 (out, firstStandIn + (juce::juce_wchar) k);
+        else
+            out.append (utf8 + i, length);
+
+        i += length;
     }
 
     return out;
 }
 
-// Same checks for every source of text before the framework's parser sees it.
-std::unique_ptr<juce::XmlElement> parseCheckedUtf8 (const char* utf8, size_t numBytes)
-{
-    if (! XmlParseGuard::isSafeToParse (utf8, numBytes))
-        return {};
-
-    const auto text = repairedUtf8 (utf8, numBytes);
-    return juce::parseXML (juce::String::fromUTF8 (text.c_str(), -1));
-}
-
-// A strict reader of the plain XML a patch is written in. It accepts only
-// documents the framework's parser reads without error; on others that
-// parser may recurse without bound, step past the end of its text, or loop
-// forever (a processing instruction followed by text inside an element, met
-// after an earlier error it forgives). Nothing is built here: the framework
-// parses what passes.
-class StrictXmlCheck
+// Rewrites what the framework's parser read but XML does not allow, without
+// changing the document's structure: references to characters XML forbids
+// become references to their stand-ins, and raw tabs and line breaks inside
+// attribute values become references (an XML reader turns them into spaces;
+// the framework's parser kept them). Comments, CDATA sections and processing
+// instructions are copied as they are. Whatever this gets wrong on hostile
+// text, the strict reader still checks the result.
+class ForbiddenCharacterCarrier
 {
 public:
-    StrictXmlCheck (const char* text, size_t length)
+    explicit ForbiddenCharacterCarrier (const std::string& text)
         : s (text)
-        , n (length)
     {
     }
 
-    bool isWellFormed()
+    std::string rewritten()
     {
-        if (startsWith ("\xef\xbb\xbf"))
-            i += 3;
+        out.reserve (s.size() + s.size() / 16);
 
-        skipMisc();
+        while (i < s.size())
+        {
+            switch (state)
+            {
+                case State::content:
+                    if (copyIf ("<!--"))
+                        state = State::comment;
+                    else if (copyIf ("<![CDATA["))
+                        state = State::cdata;
+                    else if (copyIf ("<?"))
+                        state = State::instruction;
+                    else if (copyIf ("<"))
+                        state = State::tag;
+                    else if (! carriedReference())
+                        out += s[i++];
+                    break;
 
-        if (! openElement())
-            return false;
+                case State::tag:
+                    if (s[i] == '"' || s[i] == '\'')
+                    {
+                        quote = s[i];
+                        state = State::attributeValue;
+                    }
+                    else if (s[i] == '>')
+                    {
+                        state = State::content;
+                    }
+                    out += s[i++];
+                    break;
 
-        while (! open.empty())
-            if (! contentItem())
-                return false;
+                case State::attributeValue:
+                    if (s[i] == quote)
+                    {
+                        state = State::tag;
+                        out += s[i++];
+                    }
+                    else if (s[i] == '\t' || s[i] == '\n' || s[i] == '\r')
+                    {
+                        out += "&#" + std::to_string ((int) s[i++]) + ";";
+                    }
+                    else if (! carriedReference())
+                    {
+                        out += s[i++];
+                    }
+                    break;
 
-        skipMisc();
-        return ok && i == n;
+                case State::comment:
+                    copyUntilAfter ("-->");
+                    break;
+
+                case State::cdata:
+                    copyUntilAfter ("]]>");
+                    break;
+
+                case State::instruction:
+                    copyUntilAfter ("?>");
+                    break;
+            }
+        }
+
+        return std::move (out);
     }
 
 private:
-    const char* s;
-    size_t n;
+    enum class State
+    {
+        content,
+        tag,
+        attributeValue,
+        comment,
+        cdata,
+        instruction
+    };
+
+    const std::string& s;
+    std::string out;
     size_t i = 0;
-    bool ok = true;
-    std::vector<std::pair<size_t, size_t>> open; // name start and length of each open element
+    State state = State::content;
+    char quote = '"';
 
-    bool startsWith (const char* token) const noexcept
+    bool startsWith (const char* token) const noexcept { return s.compare (i, std::strlen (token), token) == 0; }
+
+    bool copyIf (const char* token)
     {
-        const auto length = std::strlen (token);
-        return i + length <= n && std::memcmp (s + i, token, length) == 0;
-    }
-
-    bool skipPast (const char* token) noexcept
-    {
-        const auto length = std::strlen (token);
-
-        for (; i + length <= n; ++i)
-        {
-            if (std::memcmp (s + i, token, length) == 0)
-            {
-                i += length;
-                return true;
-            }
-        }
-
-        i = n;
-        return ok = false;
-    }
-
-    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    static bool isNameChar (char c) noexcept
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
-    }
-
-    void skipSpace() noexcept
-    {
-        while (i < n && isSpace (s[i]))
-            ++i;
-    }
-
-    // Length of the name at i, 0 when there is none. Names start with a
-    // letter, '_' or ':', as XML requires.
-    size_t name() const noexcept
-    {
-        if (i >= n || ! (isNameChar (s[i]) && ! (s[i] >= '0' && s[i] <= '9') && s[i] != '-' && s[i] != '.'))
-            return 0;
-
-        size_t end = i;
-
-        while (end < n && isNameChar (s[end]))
-            ++end;
-
-        return end - i;
-    }
-
-    // White space, comments and processing instructions, outside the root.
-    void skipMisc() noexcept
-    {
-        for (;;)
-        {
-            skipSpace();
-
-            if (startsWith ("<!--"))
-                skipPast ("-->");
-            else if (startsWith ("<?"))
-                skipPast ("?>");
-            else
-                return;
-        }
-    }
-
-    // "<name attributes>" or "<name attributes/>" at i.
-    bool openElement()
-    {
-        if (i >= n || s[i] != '<')
+        if (! startsWith (token))
             return false;
 
-        ++i;
-        const auto nameStart = i;
-        const auto nameLength = name();
+        out += token;
+        i += std::strlen (token);
+        return true;
+    }
 
-        if (nameLength == 0)
+    void copyUntilAfter (const char* token)
+    {
+        const auto end = s.find (token, i);
+        const auto next = end == std::string::npos ? s.size() : end + std::strlen (token);
+        out.append (s, i, next - i);
+        i = next;
+        state = State::content;
+    }
+
+    // A well-formed reference at i to a character XML forbids: its stand-in
+    // is written and true returned. Anything else is left alone.
+    bool carriedReference()
+    {
+        if (! startsWith ("&#"))
             return false;
 
-        i += nameLength;
+        const bool hex = i + 2 < s.size() && s[i + 2] == 'x';
+        size_t k = i + (hex ? 3 : 2);
+        juce::int64 value = 0;
+        int digits = 0;
 
-        for (;;)
+        for (; k < s.size() && digits < 16; ++k, ++digits)
         {
-            skipSpace();
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) s[k])
+                                   : (s[k] >= '0' && s[k] <= '9' ? s[k] - '0' : -1);
 
-            if (startsWith ("/>"))
+            if (digit < 0)
+                break;
+
+            value = value * (hex ? 16 : 10) + digit;
+        }
+
+        if (digits == 0 || k >= s.size() || s[k] != ';' || value > 0x10ffff)
+            return false;
+
+        const auto index = standInIndex ((juce::juce_wchar) value);
+
+        if (index < 0)
+            return false;
+
+        out += "&#x" + juce::String::toHexString ((int) (firstStandIn + (juce::juce_wchar) index)).toStdString() + ";";
+        i = k + 1;
+        return true;
+    }
+};
+
+// Text as the tree holds it: stand-ins turned back into what they carry.
+juce::String restoredText (const char* utf8, size_t numBytes)
+{
+    // U+FDD0..U+FDEF: EF B7 90..AF.
+    if (std::memchr (utf8, 0xef, numBytes) == nullptr)
+        return juce::String::fromUTF8 (utf8, (int) numBytes);
+
+    std::string out;
+    out.reserve (numBytes);
+
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        const auto b = [&] (size_t k)
+        { return (unsigned char) utf8[i + k]; };
+
+        if (i + 2 < numBytes && b (0) == 0xef && b (1) == 0xb7 && b (2) >= 0x90 && b (2) <= 0xaf)
+        {
+            if (const auto carried = carriedCharacter (b (2) - 0x90))
             {
+                appendUtf8 (out, carried);
                 i += 2;
-                return true;
+                continue;
             }
-
-            if (startsWith (">"))
-            {
-                ++i;
-
-                if ((int) open.size() >= XmlParseGuard::maxElementDepth)
-                    return false;
-
-                open.emplace_back (nameStart, nameLength);
-                return true;
-            }
-
-            const auto attributeLength = name();
-
-            if (attributeLength == 0)
-                return false;
-
-            i += attributeLength;
-            skipSpace();
-
-            if (! startsWith ("="))
-                return false;
-
-            ++i;
-            skipSpace();
-
-            if (i >= n || (s[i] != '"' && s[i] != '\''))
-                return false;
-
-            const char quote = s[i++];
-
-            while (i < n && s[i] != quote && s[i] != '<')
-                ++i;
-
-            if (i >= n || s[i] != quote)
-                return false;
-
-            ++i;
         }
+
+        out += utf8[i];
     }
 
-    // One piece of the innermost open element's content, or its closing tag.
-    bool contentItem()
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+juce::String restoredText (const std::string& utf8) { return restoredText (utf8.data(), utf8.size()); }
+
+// Builds the tree from the streaming parser's events. Nothing here recurses:
+// each open element is one entry of `open`, and its children are attached
+// when it closes.
+class TreeBuilder
+{
+public:
+    explicit TreeBuilder (const std::string& documentText)
+        : text (documentText)
+        , parser (XML_ParserCreate ("UTF-8"))
     {
-        if (i >= n)
-            return false;
+    }
 
-        if (s[i] != '<')
+    ~TreeBuilder()
+    {
+        if (parser != nullptr)
+            XML_ParserFree (parser);
+    }
+
+    std::unique_ptr<juce::XmlElement> parse()
+    {
+        if (parser == nullptr || text.size() > (size_t) std::numeric_limits<int>::max())
+            return {};
+
+        XML_SetUserData (parser, this);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characters);
+        XML_SetCdataSectionHandler (parser, startCdata, endCdata);
+        XML_SetProcessingInstructionHandler (parser, instruction);
+        XML_SetStartDoctypeDeclHandler (parser, doctype);
+        XML_SetEntityDeclHandler (parser, entityDeclaration);
+        XML_SetExternalEntityRefHandler (parser, externalEntity);
+
+        const auto status = XML_Parse (parser, text.data(), (int) text.size(), XML_TRUE);
+
+        if (status != XML_STATUS_OK || refused || ! open.empty())
+            return {};
+
+        return std::move (root);
+    }
+
+private:
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    const std::string& text;
+    XML_Parser parser;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<OpenElement> open;
+    std::unordered_set<std::string> attributeNames;
+    std::string pendingText;
+    bool refused = false;
+
+    static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    void refuse()
+    {
+        refused = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    // True when the start tag being reported closes itself ("<a/>").
+    bool tagClosesItself() const
+    {
+        const auto start = XML_GetCurrentByteIndex (parser);
+        const auto length = XML_GetCurrentByteCount (parser);
+        return start >= 0 && length >= 2 && (size_t) (start + length) <= text.size()
+               && text[(size_t) (start + length - 2)] == '/';
+    }
+
+    // Text between two tags, comments inside it skipped, is one text element;
+    // white space alone is dropped.
+    void flushText()
+    {
+        if (pendingText.empty())
+            return;
+
+        if (! open.empty())
         {
-            while (i < n && s[i] != '<')
-                ++i;
+            auto content = restoredText (pendingText);
 
-            return true;
+            if (content.containsNonWhitespaceChars())
+                open.back().children.emplace_back (juce::XmlElement::createTextElement (content));
         }
 
-        if (startsWith ("<!--"))
-            return skipPast ("-->");
+        pendingText.clear();
+    }
 
-        if (startsWith ("<![CDATA["))
-            return skipPast ("]]>");
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& self = from (userData);
 
-        if (startsWith ("</"))
+        if (self.refused)
+            return;
+
+        self.flushText();
+
+        const int limit = XmlParseGuard::maxElementDepth + (self.tagClosesItself() ? 1 : 0);
+
+        if ((int) self.open.size() + 1 > limit)
+            return self.refuse();
+
+        int numAttributes = 0;
+
+        for (auto* a = attributes; *a != nullptr; a += 2)
         {
-            i += 2;
-            const auto [nameStart, nameLength] = open.back();
+            if (++numAttributes > XmlParseGuard::maxAttributesPerElement)
+                return self.refuse();
 
-            if (name() != nameLength || std::memcmp (s + i, s + nameStart, nameLength) != 0)
-                return false;
+            self.attributeNames.emplace (a[0]);
 
-            i += nameLength;
-            skipSpace();
-
-            if (! startsWith (">"))
-                return false;
-
-            ++i;
-            open.pop_back();
-            return true;
+            if ((int) self.attributeNames.size() > XmlParseGuard::maxDistinctAttributeNames)
+                return self.refuse();
         }
 
-        return openElement();
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+
+        for (auto* a = attributes; *a != nullptr; a += 2)
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (a[0])), restoredText (a[1], std::strlen (a[1])));
+
+        self.open.push_back ({std::move (element), {}});
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& self = from (userData);
+
+        if (self.refused || self.open.empty())
+            return;
+
+        self.flushText();
+
+        auto closed = std::move (self.open.back());
+        self.open.pop_back();
+
+        // Prepending is constant-time; appending walks the list each time.
+        for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+            closed.element->prependChildElement (child->release());
+
+        if (self.open.empty())
+            self.root = std::move (closed.element);
+        else
+            self.open.back().children.push_back (std::move (closed.element));
+    }
+
+    static void XMLCALL characters (void* userData, const XML_Char* s, int length)
+    {
+        auto& self = from (userData);
+
+        if (! self.refused)
+            self.pendingText.append (s, (size_t) length);
+    }
+
+    // Each CDATA section is a text element of its own, even when empty or
+    // white space only.
+    static void XMLCALL startCdata (void* userData)
+    {
+        auto& self = from (userData);
+
+        if (! self.refused)
+            self.flushText();
+    }
+
+    static void XMLCALL endCdata (void* userData)
+    {
+        auto& self = from (userData);
+
+        if (self.refused || self.open.empty())
+            return;
+
+        self.open.back().children.emplace_back (juce::XmlElement::createTextElement (restoredText (self.pendingText)));
+        self.pendingText.clear();
+    }
+
+    // Processing instructions are skipped around the root and refused inside it.
+    static void XMLCALL instruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        auto& self = from (userData);
+
+        if (! self.refused && ! self.open.empty())
+            self.refuse();
+    }
+
+    static void XMLCALL doctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        from (userData).refuse();
+    }
+
+    static void XMLCALL entityDeclaration (void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        from (userData).refuse();
+    }
+
+    static int XMLCALL externalEntity (XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        return XML_STATUS_ERROR;
     }
 };
 } // namespace
 
 //==============================================================================
-bool XmlParseGuard::isSafeToParse (const char* utf8, size_t numBytes)
+std::unique_ptr<juce::XmlElement> XmlParseGuard::parseUtf8 (const char* utf8, size_t numBytes)
 {
     if (utf8 == nullptr || numBytes > (size_t) maxDocumentBytes)
-        return false;
+        return {};
 
-    return StrictXmlCheck (utf8, numBytes).isWellFormed();
+    const auto text = ForbiddenCharacterCarrier (repairedUtf8 (utf8, numBytes)).rewritten();
+    return TreeBuilder (text).parse();
 }
 
 std::unique_ptr<juce::XmlElement> XmlParseGuard::parseStateChunk (const void* data, int sizeInBytes)
 {
     // The framework's chunk: a magic number, the text length, the UTF-8 text
     // (and a terminator). Unwrapped here as juce::AudioProcessor::getXmlFromBinary
-    // does, so that the text can be checked before the parser sees it.
+    // does, but the text goes to the strict reader.
     constexpr juce::uint32 xmlChunkMagic = 0x21324356;
 
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlChunkMagic)
@@ -313,12 +534,12 @@ std::unique_ptr<juce::XmlElement> XmlParseGuard::parseStateChunk (const void* da
 
     // The text ends at its terminator, as the framework reads it.
     const auto* terminator = static_cast<const char*> (std::memchr (text, 0, numBytes));
-    return parseCheckedUtf8 (text, terminator != nullptr ? (size_t) (terminator - text) : numBytes);
+    return parseUtf8 (text, terminator != nullptr ? (size_t) (terminator - text) : numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> XmlParseGuard::parseDocument (const juce::String& text)
 {
-    return parseCheckedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return parseUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 std::unique_ptr<juce::XmlElement> XmlParseGuard::parseFile (const juce::File& file)

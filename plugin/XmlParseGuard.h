@@ -4,13 +4,40 @@
 
 #include <memory>
 
-/** The only way outside text reaches the framework's XML parser.
+/** The only way outside text becomes an XML tree.
 
-    Host state and preset files can hold anything. On some malformed text
-    the framework's parser recurses without bound, steps past the end of
-    its text or loops forever, and its string and parser step over a
-    multi-byte sequence by its lead byte alone. So text is checked first
-    (isSafeToParse), broken UTF-8 is repaired, and only then is it parsed. */
+    Host state, preset files and the standalone app's settings can hold
+    anything, and the framework's own parser does not survive hostile text
+    (it recurses once per nesting level, and some malformed references make
+    it loop forever or read past its text). Checking text first and then
+    handing it to that parser is not enough either: the check and the parser
+    read references differently, so text the check passed could still take
+    the parser somewhere the check never looked.
+
+    So outside text is read here, by one reader that enforces every limit
+    itself: a streaming parser made for hostile input (no recursion on the
+    input) builds the juce::XmlElement tree, and the framework's parser never
+    sees outside text. It refuses:
+    - text longer than maxDocumentBytes,
+    - anything that is not one well-formed XML document,
+    - a document type declaration (so no entities but the five predefined
+      ones, no external anything),
+    - processing instructions inside the root element,
+    - nesting deeper than maxElementDepth,
+    - more than maxAttributesPerElement attributes on one element, or more
+      than maxDistinctAttributeNames different attribute names in one
+      document (every name is interned for the lifetime of the process, and
+      interning slows down as the pool grows).
+
+    The tree is the one the framework's parser builds from the documents the
+    product writes: text made of white space only between elements is
+    dropped, the text of an element (comments inside it skipped) is one text
+    element, each CDATA section its own. What the framework's parser used to
+    accept of the product's own output is kept: broken UTF-8 is repaired
+    (each byte that starts no well-formed sequence becomes U+FFFD), and
+    character references to control characters and to U+FFFE/U+FFFF, which
+    the writer emits for such characters in names and paths, read as those
+    characters. */
 class XmlParseGuard
 {
 public:
@@ -18,8 +45,15 @@ public:
         kilobytes; the margin leaves room for long preset paths. */
     static constexpr int maxDocumentBytes = 4 * 1024 * 1024;
 
-    /** Deepest element nesting accepted; the patch format nests five deep. */
+    /** Deepest element nesting accepted; the patch format nests five deep.
+        An element closed in its own tag ("<a/>") may sit one level below. */
     static constexpr int maxElementDepth = 32;
+
+    /** Most attributes on one element; the patch format writes four. */
+    static constexpr int maxAttributesPerElement = 64;
+
+    /** Most different attribute names in one document. */
+    static constexpr int maxDistinctAttributeNames = 1024;
 
     /** Unwraps a host-state chunk written by juce::AudioProcessor::copyXmlToBinary
         and parses it; nothing for anything else. */
@@ -33,15 +67,9 @@ public:
         refused. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
-    /** The check made before parsing: the text is no longer than
-        maxDocumentBytes and is one plain, well-formed XML document: an
-        optional declaration, comments and processing instructions around one
-        root element; ASCII names that start with a letter, '_' or ':';
-        elements with quoted attributes (no '<' inside), text,
-        comments and CDATA inside, each closed by its own name; no DTD, no
-        processing instruction inside the root, nesting no deeper than
-        maxElementDepth. */
-    static bool isSafeToParse (const char* utf8, size_t numBytes);
+    /** Parses document bytes (UTF-8, broken sequences repaired); nothing
+        when they are not XML or are refused. */
+    static std::unique_ptr<juce::XmlElement> parseUtf8 (const char* utf8, size_t numBytes);
 
 private:
     XmlParseGuard() = delete;

@@ -23,7 +23,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev libgl-dev \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
-    libpng-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev \
+    libpng-dev zlib1g-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev \
     xvfb xauth x11-utils fonts-dejavu-core sox clang-format \
     sordi jalv jackd2 xdotool openbox libqt5x11extras5 \
     ardour >/dev/null

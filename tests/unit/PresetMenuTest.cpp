@@ -372,6 +372,41 @@ TEST_F (TalvorPresetMenuFiles, HostilePresetFilesAreRefusedWithoutHangingOrMarki
 }
 
 //==============================================================================
+TEST_F (TalvorPresetMenuFiles, CraftedPresetFilesAreRefusedAndTheOwnStillLoads)
+{
+    // Real preset files with text inside that derails an XML reader: a
+    // reference running on into a CDATA section, comment or processing
+    // instructions, tens of thousands of open tags behind it.
+    processor.setParameter (compressorIndex, 0.35f);
+    menu.writePreset (&processor, "own.trmp");
+    const auto own = folder.root.getChildFile ("own.trmp").loadFileAsString();
+    ASSERT_TRUE (own.contains ("<DeviceName>"));
+
+    const auto deep = juce::String::repeatedString ("<a>", 60000);
+    const std::pair<const char*, juce::String> crafted[] = {
+        {"cdata.trmp", "&#1<![CDATA[;" + deep + "]]>"},
+        {"comment.trmp", "&#1<!--;" + deep + "-->"},
+        {"instructions.trmp", "&#1<?a ;?>t<?b?>u"},
+        {"name.trmp", "&bogus<![CDATA[;" + deep + "]]>"},
+    };
+
+    processor.setParameter (compressorIndex, 0.6f);
+
+    for (const auto& [name, payload] : crafted)
+    {
+        folder.add (name, own.replace ("<DeviceName>", "<DeviceName>" + payload));
+        EXPECT_EQ (menu.readPreset (&processor, name), 0) << name;
+        EXPECT_FLOAT_EQ (compressor(), 0.6f) << name;
+
+        menu.setSelectedFilePath (name);
+        menu.compareAndMarkPreset (&processor);
+        EXPECT_FALSE (menu.isMarkedAsChanged()) << name;
+    }
+
+    EXPECT_EQ (menu.readPreset (&processor, "own.trmp"), 1);
+    EXPECT_FLOAT_EQ (compressor(), 0.35f);
+}
+
 TEST_F (TalvorPresetMenuExample, RealPopUpDismissedKeepsTheMarkAndMayOutliveTheMenu)
 {
     if (! prepareDisplayForPopUps())
