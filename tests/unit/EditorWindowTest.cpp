@@ -234,6 +234,95 @@ TEST_F (OnScreenEditor, TheWindowAroundTheEditorClosesWhateverDialogIsUp)
     }
 }
 
+// The keyboard focus can end up behind a dialog that waits for a name: the
+// window hands it back to the control that had it when the window last lost
+// it (the FILE button that opened the menu), or the host keeps it and passes
+// the keys to the view, where nothing inside has it. Either way the keys the
+// user types go into the dialog's name box.
+TEST_F (OnScreenEditor, KeysForADialogReachItsNameBoxWhereverTheFocusIs)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    struct Case
+    {
+        const char* what;
+        bool newFolder;
+        bool passedOnByHost; // no focus inside; keys handed to the modal dialog
+        const char* name;
+    };
+
+    const Case cases[] = {
+        {"save browser, focus handed back to FILE", false, false, "Stale Focus"},
+        {"save browser, keys passed on by the host", false, true, "Passed On"},
+        {"new folder over the save browser, focus handed back to FILE", true, false, "Sub Folder"},
+        {"new folder, keys passed on by the host", true, true, "Other Folder"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& editor = openEditor();
+        {
+            OnScreen screen (editor);
+            ASSERT_TRUE (screen.isFocused());
+
+            editor.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem);
+            auto& browser = child<juce::Component> (editor, "savePresetBrowser_");
+            ASSERT_TRUE (browser.isVisible());
+
+            if (c.newFolder)
+                screen.clickCentreOf (child<juce::Component> (browser, "New Folder"));
+
+            // A user starts typing once the dialog is there.
+            OnScreen::settle();
+
+            auto* dialog = juce::Component::getCurrentlyModalComponent();
+            ASSERT_NE (dialog, nullptr);
+
+            // Passed on by the host, a key goes to the focused component
+            // inside the view, else to the view's modal dialog, and up from
+            // there until one uses it.
+            const auto deliver = [&] (const juce::KeyPress& key)
+            {
+                if (! c.passedOnByHost)
+                {
+                    screen.peer().handleKeyPress (key);
+                    return;
+                }
+
+                auto* target = juce::Component::getCurrentlyFocusedComponent();
+
+                if (target == nullptr || ! editor.isParentOf (target) || target->isCurrentlyBlockedByAnotherModalComponent())
+                    target = dialog;
+
+                for (; target != nullptr && target != &editor; target = target->getParentComponent())
+                    if (target->keyPressed (key))
+                        break;
+            };
+
+            if (c.passedOnByHost)
+                juce::Component::unfocusAllComponents();
+            else
+                child<juce::Component> (editor, "fileButton_").grabKeyboardFocus();
+
+            for (auto character : juce::String (c.name))
+                deliver (juce::KeyPress ((int) character, {}, character));
+
+            deliver (juce::KeyPress (juce::KeyPress::returnKey));
+
+            const auto made = c.newFolder ? presetFolder().getChildFile (c.name) : presetFolder().getChildFile (juce::String (c.name) + ".trmp");
+            EXPECT_TRUE (waitUntil ([&]
+                                    { return made.exists(); }))
+                << made.getFullPathName();
+
+            closeModals();
+        }
+
+        this->editor.reset();
+    }
+}
+
 // A menu entry that opens nothing: what the menu covered is painted again,
 // whatever the display does with the uncovered area.
 TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)

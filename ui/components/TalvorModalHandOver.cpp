@@ -52,5 +52,7 @@ bool TalvorModalHandOver::passKeyToTextBox (juce::Component& dialog, juce::TextE
 
     box->grabKeyboardFocus();
 
-    return box->hasKeyboardFocus (false) && box->keyPressed (key);
+    // Where the window cannot take the focus (a host that keeps it and passes
+    // the keys on), the box still takes the key.
+    return box->keyPressed (key);
 }

@@ -109,6 +109,9 @@ void TalvorNewFolderComponent::textEditorTextChanged (juce::TextEditor&) {}
 
 void TalvorNewFolderComponent::textEditorReturnKeyPressed (juce::TextEditor&)
 {
+    // Return can come sooner after the typing than the button timer: judge
+    // OK on what is typed now.
+    timerCallback();
     okButton_->triggerClick();
 }
 
