@@ -40,6 +40,17 @@ std::string repeated (const std::string& s, int times)
     return out;
 }
 
+// Text as an attribute value holds it.
+std::string escaped (const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;"
+                                : c == '"'   ? "&quot;"
+                                             : std::string (1, c);
+    return out;
+}
+
 juce::String savedPluginState (const std::string& patchText)
 {
     juce::MemoryBlock chunk;
@@ -183,7 +194,7 @@ TEST (StandaloneSettings, DamagedSettingsAreMovedAsideAndTheAppStarts)
     const std::pair<const char*, std::string> cases[] = {
         {"nested 30,000 deep", settingsWith (repeated ("<VALUE>", 30000) + repeated ("</VALUE>", 30000))},
         {"crafted text inside the root", settingsWith ("<VALUE name=\"x\">" + crafted + "</VALUE>\r\n")},
-        {"crafted text in a value", settingsWith ("<VALUE name=\"audioSetup\" val=\"" + juce::String (crafted).replace ("&", "&amp;").replace ("<", "&lt;").toStdString() + "\"/>\r\n")},
+        {"crafted text in a value", settingsWith ("<VALUE name=\"audioSetup\" val=\"" + escaped (crafted) + "\"/>\r\n")},
         {"audio setup 60,000 deep", settingsWith ("<VALUE name=\"audioSetup\">" + repeated ("<DEVICESETUP>", 60000) + repeated ("</DEVICESETUP>", 60000) + "</VALUE>\r\n")},
         {"saved state length -1", settingsWith ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>\r\n")},
         {"saved state length 2^32 - 1", settingsWith ("<VALUE name=\"filterState\" val=\"4294967295.A\"/>\r\n")},

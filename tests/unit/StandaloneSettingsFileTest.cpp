@@ -56,6 +56,17 @@ void writeLikeTheFramework (const juce::File& file)
     ASSERT_TRUE (properties.saveIfNeeded());
 }
 
+// Text as an attribute value holds it.
+std::string escaped (const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;"
+                                : c == '"'   ? "&quot;"
+                                             : std::string (1, c);
+    return out;
+}
+
 juce::StringPairArray valuesReadByTheFramework (const juce::File& file)
 {
     juce::PropertiesFile properties (file, options());
@@ -131,7 +142,7 @@ TEST (StandaloneSettingsFile, DamagedFilesAreMovedAsideUntouched)
     const std::pair<const char*, std::string> cases[] = {
         {"deep nesting", settings (repeated ("<VALUE>", 30000) + repeated ("</VALUE>", 30000))},
         {"crafted text inside the root", settings ("<VALUE name=\"x\">" + crafted + "</VALUE>")},
-        {"crafted text in a value attribute", settings ("<VALUE name=\"audioSetup\" val=\"" + juce::String (crafted).replace ("&", "&amp;").replace ("<", "&lt;").toStdString() + "\"/>")},
+        {"crafted text in a value attribute", settings ("<VALUE name=\"audioSetup\" val=\"" + escaped (crafted) + "\"/>")},
         {"markup the reader refuses in a value", settings ("<VALUE name=\"lastStateFile\" val=\"a&lt;b\"/>")},
         {"audio setup nested deeper than the limit", settings ("<VALUE name=\"audioSetup\">" + repeated ("<D>", 40) + repeated ("</D>", 40) + "</VALUE>")},
         {"saved state length -1", settings ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>")},
