@@ -1,3 +1,4 @@
+#include "../support/TestSupport.h"
 #include "HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,6 @@ juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     return state;
-}
-
-// The processor's own chunk (as juce::AudioProcessor::copyXmlToBinary writes
-// it) around any text.
-juce::MemoryBlock processorChunk (const std::string& text)
-{
-    juce::MemoryBlock chunk;
-    juce::MemoryOutputStream out (chunk, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return chunk;
 }
 
 // The host's state of `hostState`'s format with the plug-in's part replaced
@@ -112,7 +99,7 @@ TEST (HostileXmlStateInHosts, CraftedPatchTextIsRefusedAndChangesNothing)
         for (const auto& [name, text] : crafted)
         {
             SCOPED_TRACE (name);
-            const auto state = withPluginChunk (format.name, before, processorChunk (text));
+            const auto state = withPluginChunk (format.name, before, TestSupport::chunkFromText (text));
             ASSERT_GT (state.getSize(), 0u);
             plugin->setStateInformation (state.getData(), (int) state.getSize());
             HostFixture::deliverChanges (*plugin, blockSize);
@@ -121,7 +108,7 @@ TEST (HostileXmlStateInHosts, CraftedPatchTextIsRefusedAndChangesNothing)
 
         // The same route with the plug-in's own text does restore, so the
         // crafted states reached the plug-in and were refused there.
-        const auto ownState = withPluginChunk (format.name, before, processorChunk (own));
+        const auto ownState = withPluginChunk (format.name, before, TestSupport::chunkFromText (own));
         plugin->setStateInformation (ownState.getData(), (int) ownState.getSize());
         HostFixture::deliverChanges (*plugin, blockSize);
         EXPECT_FALSE (saveState (*plugin) == before) << "the plug-in's own text did not restore";

@@ -1,3 +1,5 @@
+#include "../support/TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -53,14 +55,7 @@ std::string escaped (const std::string& text)
 
 juce::String savedPluginState (const std::string& patchText)
 {
-    juce::MemoryBlock chunk;
-    juce::MemoryOutputStream out (chunk, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) patchText.size());
-    out.write (patchText.data(), patchText.size());
-    out.writeByte (0);
-    out.flush();
-    return chunk.toBase64Encoding();
+    return TestSupport::chunkFromText (patchText).toBase64Encoding();
 }
 
 std::string settingsWith (const std::string& values)

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace juce
 {
@@ -14,7 +15,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 /** What both test programs share: driving the message loop from a test (the
     test runs on the message thread), finding components by name, and a
-    scratch folder below the run's temporary HOME. */
+    scratch folder below the run's temporary HOME, and the state chunk the
+    framework wraps around a patch's text. */
 namespace TestSupport
 {
 /** Long enough for anything a test waits for on a loaded machine or in a
@@ -99,6 +101,20 @@ ComponentType* childOfType (juce::Component& parent)
             return typed;
 
     return nullptr;
+}
+
+/** The chunk juce::AudioProcessor::copyXmlToBinary writes, around any text:
+    the magic number, the text's size, the text and a closing NUL. */
+inline juce::MemoryBlock chunkFromText (const std::string& text)
+{
+    juce::MemoryBlock chunk;
+    juce::MemoryOutputStream out (chunk, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
+    return chunk;
 }
 
 /** A fresh, empty folder below HOME that is removed again at the end. */

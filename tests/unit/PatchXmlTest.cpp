@@ -1,4 +1,5 @@
 #include "plugin/PatchXml.h"
+#include "../support/TestSupport.h"
 #include "plugin/LumidorRM4812AudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -97,18 +98,6 @@ std::string chunkText (const juce::MemoryBlock& chunk)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) chunk.getSize() - 9);
     EXPECT_EQ (bytes[chunk.getSize() - 1], 0);
     return std::string (bytes + 8, chunk.getSize() - 9);
-}
-
-juce::MemoryBlock chunkFromText (const std::string& text)
-{
-    juce::MemoryBlock chunk;
-    juce::MemoryOutputStream out (chunk, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return chunk;
 }
 
 std::unique_ptr<juce::XmlElement> xml (const std::string& text)
@@ -652,7 +641,7 @@ TEST (PatchXml, ParserGuardsRefuseHostileText)
 
     auto feed = [&p] (const std::string& text)
     {
-        const auto chunk = chunkFromText (text);
+        const auto chunk = TestSupport::chunkFromText (text);
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         p.setCurrentProgramStateInformation (chunk.getData(), (int) chunk.getSize());
         EXPECT_EQ (PatchXml::parseDocument (juce::String (text)), nullptr) << text.substr (0, 60);
@@ -697,16 +686,16 @@ TEST (PatchXml, ParserGuardsRefuseHostileText)
     reinterpret_cast<juce::uint32*> (longer.getData())[1] = 0x7fffffff;
     EXPECT_NE (PatchXml::parseStateChunk (longer.getData(), (int) longer.getSize()), nullptr);
     const std::string broken = "<talvorPatch/>\xf4";
-    EXPECT_EQ (PatchXml::parseStateChunk (chunkFromText (broken).getData(), (int) broken.size() + 8), nullptr);
+    EXPECT_EQ (PatchXml::parseStateChunk (TestSupport::chunkFromText (broken).getData(), (int) broken.size() + 8), nullptr);
     for (const std::string brokenInside : {"<talvorPatch>\xf4</talvorPatch>\n", "<talvorPatch a='\xe0\x80'>\xc0\xff\xed\xa0\x80</talvorPatch>"})
     {
-        auto tree = PatchXml::parseStateChunk (chunkFromText (brokenInside).getData(), (int) brokenInside.size() + 8);
+        auto tree = PatchXml::parseStateChunk (TestSupport::chunkFromText (brokenInside).getData(), (int) brokenInside.size() + 8);
         ASSERT_NE (tree, nullptr);
         EXPECT_TRUE (tree->getAllSubText().containsChar (0xfffd));
     }
     // A broken lead byte just before the end would step over the terminator.
     const std::string leadAtEnd = "<talvorPatch>\xf4>";
-    EXPECT_EQ (PatchXml::parseStateChunk (chunkFromText (leadAtEnd).getData(), (int) leadAtEnd.size() + 8), nullptr);
+    EXPECT_EQ (PatchXml::parseStateChunk (TestSupport::chunkFromText (leadAtEnd).getData(), (int) leadAtEnd.size() + 8), nullptr);
 }
 
 TEST (PatchXml, PresetFilesParseFromDisk)

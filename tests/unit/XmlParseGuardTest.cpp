@@ -1,4 +1,5 @@
 #include "plugin/XmlParseGuard.h"
+#include "../support/TestSupport.h"
 #include "plugin/LumidorRM4812AudioProcessor.h"
 #include "plugin/PatchXml.h"
 
@@ -100,18 +101,6 @@ std::string describe (const juce::XmlElement* e)
     return out;
 }
 
-juce::MemoryBlock chunkFromText (const std::string& text)
-{
-    juce::MemoryBlock chunk;
-    juce::MemoryOutputStream out (chunk, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return chunk;
-}
-
 std::string repeated (const std::string& s, int times)
 {
     std::string out;
@@ -193,7 +182,7 @@ TEST (XmlParseGuard, ReadsTheProductsOwnDocumentsAsTheFrameworksParserDid)
         ASSERT_NE (expected, nullptr);
 
         EXPECT_EQ (describe (PatchXml::parseDocument (juce::String::fromUTF8 (text.data(), (int) text.size())).get()), describe (expected.get()));
-        const auto chunk = chunkFromText (text);
+        const auto chunk = TestSupport::chunkFromText (text);
         EXPECT_EQ (describe (PatchXml::parseStateChunk (chunk.getData(), (int) chunk.getSize()).get()), describe (expected.get()));
     }
 
@@ -337,7 +326,7 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
     {
         SCOPED_TRACE (c.name);
         std::unique_ptr<juce::XmlElement> fromText, fromChunk;
-        const auto chunk = chunkFromText (c.text);
+        const auto chunk = TestSupport::chunkFromText (c.text);
 
         runOnSmallStack ([&]
                          {
@@ -378,7 +367,7 @@ TEST (XmlParseGuard, HostileStatesLeaveTheProcessorAsItWas)
 
     for (const auto& text : crafted)
     {
-        const auto chunk = chunkFromText (text);
+        const auto chunk = TestSupport::chunkFromText (text);
         runOnSmallStack ([&]
                          {
             p.setStateInformation (chunk.getData(), (int) chunk.getSize());
@@ -466,7 +455,7 @@ TEST (XmlParseGuard, MutationsOfRealDocumentsAreReadWithinBounds)
                 }
             }
 
-            const auto chunk = chunkFromText (text);
+            const auto chunk = TestSupport::chunkFromText (text);
             const auto tree = PatchXml::parseStateChunk (chunk.getData(), (int) chunk.getSize());
 
             if (tree != nullptr)
