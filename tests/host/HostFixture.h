@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 /** Loads the built plug-in bundles the way a host does, through the
     framework's hosting classes. The build passes the bundle paths in; the
@@ -131,5 +132,18 @@ inline void deliverChanges (juce::AudioPluginInstance& plugin, int blockSize)
     juce::MidiBuffer midi;
     plugin.processBlock (buffer, midi);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+/** Sets a few parameters away from their defaults and delivers the changes,
+    so that a state reset to the defaults shows as a change. Fails the test
+    when a parameter is missing (call it inside ASSERT_NO_FATAL_FAILURE). */
+inline void setAwayFromDefaults (juce::AudioPluginInstance& plugin, int blockSize)
+{
+    for (const auto& [name, value] : {std::pair{"compressor", 0.77f}, {"level", 0.31f}, {"linkOn", 1.0f}})
+    {
+        auto* parameter = findParameter (plugin, name);
+        ASSERT_NE (parameter, nullptr) << name;
+        parameter->setValueNotifyingHost (value);
+    }
+    deliverChanges (plugin, blockSize);
 }
 } // namespace HostFixture

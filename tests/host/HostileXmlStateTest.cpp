@@ -52,21 +52,13 @@ juce::MemoryBlock withPluginChunk (const juce::String& format, const juce::Memor
     const auto replaced = text.replaceSection (start, end - start, chunk.toBase64Encoding());
     return juce::MemoryBlock (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
 }
-
-std::string repeated (const std::string& s, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
 } // namespace
 
 TEST (HostileXmlStateInHosts, CraftedPatchTextIsRefusedAndChangesNothing)
 {
     // Deep enough that a reader recursing once per level overflows the
     // host's 8 MB main stack.
-    const auto deep = repeated ("<a>", 60000);
+    const auto deep = TestSupport::repeated ("<a>", 60000);
     const std::string header = R"(<talvorPatch version="1.0"><DeviceName>Lumidor RM4812</DeviceName>)"
                                R"(<Properties deviceProductID="com.talvor.lumidorrm4812" deviceVersion="1.0.1" presetVersion="1.0" activePreset="3">)";
     const std::pair<const char*, std::string> crafted[] = {
@@ -86,14 +78,7 @@ TEST (HostileXmlStateInHosts, CraftedPatchTextIsRefusedAndChangesNothing)
         auto plugin = HostFixture::loadPrepared (format.load, sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
 
-        // Away from the defaults, so that a reset would show as a change.
-        for (const auto& [name, value] : {std::pair{"compressor", 0.77f}, {"level", 0.31f}, {"linkOn", 1.0f}})
-        {
-            auto* parameter = HostFixture::findParameter (*plugin, name);
-            ASSERT_NE (parameter, nullptr) << name;
-            parameter->setValueNotifyingHost (value);
-        }
-        HostFixture::deliverChanges (*plugin, blockSize);
+        ASSERT_NO_FATAL_FAILURE (HostFixture::setAwayFromDefaults (*plugin, blockSize));
         const auto before = saveState (*plugin);
 
         for (const auto& [name, text] : crafted)

@@ -47,14 +47,7 @@ TEST (StateInLv2Host, DamagedStateStringIsRefusedAndChangesNothing)
     auto plugin = HostFixture::loadPrepared (HostFixture::loadLv2, sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
 
-    // Away from the defaults, so that a reset would show as a change.
-    for (const auto& [name, value] : {std::pair{"compressor", 0.77f}, {"level", 0.31f}, {"linkOn", 1.0f}})
-    {
-        auto* parameter = HostFixture::findParameter (*plugin, name);
-        ASSERT_NE (parameter, nullptr) << name;
-        parameter->setValueNotifyingHost (value);
-    }
-    HostFixture::deliverChanges (*plugin, blockSize);
+    ASSERT_NO_FATAL_FAILURE (HostFixture::setAwayFromDefaults (*plugin, blockSize));
 
     const auto before = saveText (*plugin);
     const auto good = stateStringOf (before);

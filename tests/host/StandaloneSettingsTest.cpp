@@ -34,25 +34,6 @@ juce::File settingsFileBelow (const juce::File& home)
     return home.getChildFile (".config").getChildFile (appName + ".settings");
 }
 
-std::string repeated (const std::string& s, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
-
-// Text as an attribute value holds it.
-std::string escaped (const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;"
-                                : c == '"'   ? "&quot;"
-                                             : std::string (1, c);
-    return out;
-}
-
 juce::String savedPluginState (const std::string& patchText)
 {
     return TestSupport::chunkFromText (patchText).toBase64Encoding();
@@ -185,12 +166,12 @@ TEST (StandaloneSettings, DamagedSettingsAreMovedAsideAndTheAppStarts)
     if (! canRun())
         GTEST_SKIP() << "needs a display, xdotool and the built standalone app";
 
-    const std::string crafted = "&#1<![CDATA[;" + repeated ("<a>", 100000) + "]]>";
+    const std::string crafted = "&#1<![CDATA[;" + TestSupport::repeated ("<a>", 100000) + "]]>";
     const std::pair<const char*, std::string> cases[] = {
-        {"nested 30,000 deep", settingsWith (repeated ("<VALUE>", 30000) + repeated ("</VALUE>", 30000))},
+        {"nested 30,000 deep", settingsWith (TestSupport::repeated ("<VALUE>", 30000) + TestSupport::repeated ("</VALUE>", 30000))},
         {"crafted text inside the root", settingsWith ("<VALUE name=\"x\">" + crafted + "</VALUE>\r\n")},
-        {"crafted text in a value", settingsWith ("<VALUE name=\"audioSetup\" val=\"" + escaped (crafted) + "\"/>\r\n")},
-        {"audio setup 60,000 deep", settingsWith ("<VALUE name=\"audioSetup\">" + repeated ("<DEVICESETUP>", 60000) + repeated ("</DEVICESETUP>", 60000) + "</VALUE>\r\n")},
+        {"crafted text in a value", settingsWith ("<VALUE name=\"audioSetup\" val=\"" + TestSupport::escaped (crafted) + "\"/>\r\n")},
+        {"audio setup 60,000 deep", settingsWith ("<VALUE name=\"audioSetup\">" + TestSupport::repeated ("<DEVICESETUP>", 60000) + TestSupport::repeated ("</DEVICESETUP>", 60000) + "</VALUE>\r\n")},
         {"saved state length -1", settingsWith ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>\r\n")},
         {"saved state length 2^32 - 1", settingsWith ("<VALUE name=\"filterState\" val=\"4294967295.A\"/>\r\n")},
         {"not XML", "\x01\x02 not a settings file"},
@@ -236,7 +217,7 @@ TEST (StandaloneSettings, SoundSettingsAreKeptAndUsed)
     // The window position shows that the settings were read; a saved state
     // whose patch text is crafted is the plug-in's to refuse, not damage
     // to the settings.
-    const auto craftedState = savedPluginState ("<talvorPatch><x>&#1<![CDATA[;" + repeated ("<a>", 100000) + "]]></x></talvorPatch>");
+    const auto craftedState = savedPluginState ("<talvorPatch><x>&#1<![CDATA[;" + TestSupport::repeated ("<a>", 100000) + "]]></x></talvorPatch>");
     const std::pair<const char*, juce::String> states[] = {
         {"no saved state", {}},
         {"a crafted saved state", craftedState},

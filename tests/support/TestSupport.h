@@ -15,8 +15,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 /** What both test programs share: driving the message loop from a test (the
     test runs on the message thread), finding components by name, and a
-    scratch folder below the run's temporary HOME, and the state chunk the
-    framework wraps around a patch's text. */
+    scratch folder below the run's temporary HOME, the state chunk the
+    framework wraps around a patch's text, and the text helpers of tests that
+    craft such text. */
 namespace TestSupport
 {
 /** Long enough for anything a test waits for on a loaded machine or in a
@@ -115,6 +116,27 @@ inline juce::MemoryBlock chunkFromText (const std::string& text)
     out.writeByte (0);
     out.flush();
     return chunk;
+}
+
+/** `s`, `times` times over. */
+inline std::string repeated (const std::string& s, int times)
+{
+    std::string out;
+    out.reserve (s.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
+/** Text as an XML attribute value holds it. */
+inline std::string escaped (const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;"
+                                : c == '"'   ? "&quot;"
+                                             : std::string (1, c);
+    return out;
 }
 
 /** A fresh, empty folder below HOME that is removed again at the end. */

@@ -1,4 +1,5 @@
 #include "plugin/StandaloneSettingsFile.h"
+#include "../support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -54,17 +55,6 @@ void writeLikeTheFramework (const juce::File& file)
     properties.setValue ("windowX", 120);
     properties.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/u/Drums & Bass/\xc3\xa9t\xc3\xa9.state"));
     ASSERT_TRUE (properties.saveIfNeeded());
-}
-
-// Text as an attribute value holds it.
-std::string escaped (const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-        out += c == '&' ? "&amp;" : c == '<' ? "&lt;"
-                                : c == '"'   ? "&quot;"
-                                             : std::string (1, c);
-    return out;
 }
 
 juce::StringPairArray valuesReadByTheFramework (const juce::File& file)
@@ -128,23 +118,16 @@ TEST (StandaloneSettingsFile, ReadableSettingsInAnotherFormAreWrittenBackWithThe
 
 TEST (StandaloneSettingsFile, DamagedFilesAreMovedAsideUntouched)
 {
-    auto repeated = [] (const std::string& s, int n)
-    {
-        std::string out;
-        for (int i = 0; i < n; ++i)
-            out += s;
-        return out;
-    };
-    const auto crafted = "&#1<![CDATA[;" + repeated ("<a>", 50000) + "]]>";
+    const auto crafted = "&#1<![CDATA[;" + TestSupport::repeated ("<a>", 50000) + "]]>";
     const auto settings = [] (const std::string& values)
     { return "<?xml version=\"1.0\"?><PROPERTIES>" + values + "</PROPERTIES>"; };
 
     const std::pair<const char*, std::string> cases[] = {
-        {"deep nesting", settings (repeated ("<VALUE>", 30000) + repeated ("</VALUE>", 30000))},
+        {"deep nesting", settings (TestSupport::repeated ("<VALUE>", 30000) + TestSupport::repeated ("</VALUE>", 30000))},
         {"crafted text inside the root", settings ("<VALUE name=\"x\">" + crafted + "</VALUE>")},
-        {"crafted text in a value attribute", settings ("<VALUE name=\"audioSetup\" val=\"" + escaped (crafted) + "\"/>")},
+        {"crafted text in a value attribute", settings ("<VALUE name=\"audioSetup\" val=\"" + TestSupport::escaped (crafted) + "\"/>")},
         {"markup the reader refuses in a value", settings ("<VALUE name=\"lastStateFile\" val=\"a&lt;b\"/>")},
-        {"audio setup nested deeper than the limit", settings ("<VALUE name=\"audioSetup\">" + repeated ("<D>", 40) + repeated ("</D>", 40) + "</VALUE>")},
+        {"audio setup nested deeper than the limit", settings ("<VALUE name=\"audioSetup\">" + TestSupport::repeated ("<D>", 40) + TestSupport::repeated ("</D>", 40) + "</VALUE>")},
         {"saved state length -1", settings ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>")},
         {"saved state length 2^32 - 1", settings ("<VALUE name=\"filterState\" val=\"4294967295.A\"/>")},
         {"saved state without a length", settings ("<VALUE name=\"filterState\" val=\"AAAA\"/>")},

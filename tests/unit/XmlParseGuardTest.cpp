@@ -101,15 +101,6 @@ std::string describe (const juce::XmlElement* e)
     return out;
 }
 
-std::string repeated (const std::string& s, int times)
-{
-    std::string out;
-    out.reserve (s.size() * (size_t) times);
-    for (int i = 0; i < times; ++i)
-        out += s;
-    return out;
-}
-
 // Preset paths with everything the writer escapes: the markup characters,
 // characters beyond ASCII (written as decimal references), control
 // characters and the two noncharacters XML forbids, white space of every kind.
@@ -232,10 +223,10 @@ TEST (XmlParseGuard, ReadsWellFormedExtrasAsTheFrameworksParserDid)
 TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
 {
     constexpr int deep = 100000;
-    const auto opens = repeated ("<a>", deep);
-    const auto closes = repeated ("</a>", deep);
-    const auto inside32 = repeated ("<a>", 31); // below the root: 32 open elements
-    const auto closing32 = repeated ("</a>", 31);
+    const auto opens = TestSupport::repeated ("<a>", deep);
+    const auto closes = TestSupport::repeated ("</a>", deep);
+    const auto inside32 = TestSupport::repeated ("<a>", 31); // below the root: 32 open elements
+    const auto closing32 = TestSupport::repeated ("</a>", 31);
     const std::string laughs = "<!DOCTYPE r [<!ENTITY a \"lol\">"
                                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
                                "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
@@ -291,7 +282,7 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
         // Nesting.
         {"deep nesting", "<talvorPatch>" + opens + closes + "</talvorPatch>", refused},
         {"deep nesting, never closed", opens, refused},
-        {"deep self-closing trick", repeated ("<a x='/>'>", 1000), refused},
+        {"deep self-closing trick", TestSupport::repeated ("<a x='/>'>", 1000), refused},
         {"33 open elements", "<r>" + inside32 + "<b></b>" + closing32 + "</r>", refused},
         {"32 open elements and a closed one", "<r>" + inside32 + "<b/>" + closing32 + "</r>", read},
         // Document types and entities.
@@ -307,7 +298,7 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
         {"too many attributes", manyAttributes, refused},
         {"most attributes", mostAttributes, read},
         {"too many attribute names", manyNames, refused},
-        {"a million siblings", "<r>" + repeated ("<a/>", (XmlParseGuard::maxDocumentBytes - 16) / 4) + "</r>", read},
+        {"a million siblings", "<r>" + TestSupport::repeated ("<a/>", (XmlParseGuard::maxDocumentBytes - 16) / 4) + "</r>", read},
         {"longer than the limit", "<r>" + std::string ((size_t) XmlParseGuard::maxDocumentBytes, 'x') + "</r>", refused},
         // Structure.
         {"mismatched close", "<r><a></b></r>", refused},
@@ -357,7 +348,7 @@ TEST (XmlParseGuard, HostileStatesLeaveTheProcessorAsItWas)
     juce::MemoryBlock before;
     p.getStateInformation (before);
 
-    const auto deep = repeated ("<a>", 60000);
+    const auto deep = TestSupport::repeated ("<a>", 60000);
     const std::string header = R"(<talvorPatch version="1.0"><DeviceName>Lumidor RM4812</DeviceName>)";
     const std::string crafted[] = {
         header + "<Properties activePreset=\"3\"><x>&#1<![CDATA[;" + deep + "]]></x></Properties></talvorPatch>",
@@ -440,7 +431,7 @@ TEST (XmlParseGuard, MutationsOfRealDocumentsAreReadWithinBounds)
                         text.insert (at, pieces[random.nextInt (juce::numElementsInArray (pieces))]);
                         break;
                     case 1:
-                        text.insert (at, repeated ("<a>", 1 + random.nextInt (3000)));
+                        text.insert (at, TestSupport::repeated ("<a>", 1 + random.nextInt (3000)));
                         break;
                     case 2:
                         if (! text.empty())
