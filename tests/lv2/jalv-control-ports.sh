@@ -33,38 +33,8 @@ export HOME="$work/home"
 export LV2_PATH="$HOME/.lv2"
 mkdir -p "$LV2_PATH"
 cp -r "$bundle" "$LV2_PATH/rm4812.lv2"
-export JACK_NO_AUDIO_RESERVATION=1
-
-# Clients must not start a server of their own when this one is not up yet.
-export JACK_NO_START_SERVER=1
-
-# JACK keeps a small table of servers in shared memory, and a server that was
-# killed leaves its entry behind; it is reclaimed only by a server of the same
-# name. So the name is one of a few fixed ones (the first free one), never a
-# new one per run, or killed runs would fill the table for good.
-started=""
-for slot in 1 2 3 4; do
-    export JACK_DEFAULT_SERVER="rm4812-test-$slot"
-    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    jackd_pid="$!"
-    for _ in $(seq 50); do
-        kill -0 "$jackd_pid" 2>/dev/null || break
-        jack_lsp >/dev/null 2>&1 && break
-        sleep 0.2
-    done
-    # A name in use makes jackd exit at once, while jack_lsp may have reached
-    # the other run's server: ours must still be up a moment later.
-    if kill -0 "$jackd_pid" 2>/dev/null && jack_lsp >/dev/null 2>&1 && sleep 0.5 && kill -0 "$jackd_pid" 2>/dev/null; then
-        pids+=("$jackd_pid")
-        started=yes
-        break
-    fi
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-done
-if [ -z "$started" ]; then
-    echo "FAIL: the JACK server did not start"; cat "$work/jackd.log"; exit 1
-fi
+source "$(dirname "$0")/../support/jack-server.sh"
+start_jack_server rm4812-test
 
 jack_simple_client >"$work/sine.log" 2>&1 &
 pids+=("$!")

@@ -4,7 +4,7 @@
 # name, press Return: the preset is saved. The host embeds the plug-in's own
 # X window in its window; keys reach the name box only when the X server's
 # input focus comes to the plug-in's window. The JACK server (dummy driver)
-# is this script's own, as in tests/lv2/jalv-control-ports.sh.
+# is this script's own (tests/support/jack-server.sh).
 #
 #   jalv-save-by-mouse.sh BUNDLE PLUGIN_URI HOST
 # Exit 77 (skipped) without a display, xdotool, the host or JACK.
@@ -34,32 +34,8 @@ source "$(dirname "$0")/x-input.sh"
 export LV2_PATH="$HOME/.lv2"
 mkdir -p "$LV2_PATH"
 cp -r "$bundle" "$LV2_PATH/rm4812.lv2"
-export JACK_NO_AUDIO_RESERVATION=1
-export JACK_NO_START_SERVER=1
-
-# One of a few fixed server names, the first free one (see
-# tests/lv2/jalv-control-ports.sh for why never a new name per run).
-started=""
-for slot in 1 2 3 4; do
-    export JACK_DEFAULT_SERVER="rm4812-xinput-$slot"
-    jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    jackd_pid="$!"
-    for _ in $(seq 50); do
-        kill -0 "$jackd_pid" 2>/dev/null || break
-        jack_lsp >/dev/null 2>&1 && break
-        sleep 0.2
-    done
-    if kill -0 "$jackd_pid" 2>/dev/null && jack_lsp >/dev/null 2>&1 && sleep 0.5 && kill -0 "$jackd_pid" 2>/dev/null; then
-        pids+=("$jackd_pid")
-        started=yes
-        break
-    fi
-    kill "$jackd_pid" 2>/dev/null || true
-    wait "$jackd_pid" 2>/dev/null || true
-done
-if [ -z "$started" ]; then
-    echo "FAIL: the JACK server did not start"; cat "$work/jackd.log"; exit 1
-fi
+source "$(dirname "$0")/../support/jack-server.sh"
+start_jack_server rm4812-xinput
 
 "$host" -n rm4812_xinput "$uri" </dev/null >"$work/host.log" 2>&1 &
 pids+=("$!")
