@@ -20,14 +20,7 @@ for tool in jalv jackd jack_lsp jack_connect jack_rec jack_simple_client sox; do
     fi
 done
 
-work="$(mktemp -d /tmp/rm4812-jalv-XXXXXX)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/scratch-work.sh" rm4812-jalv
 
 export HOME="$work/home"
 export LV2_PATH="$HOME/.lv2"

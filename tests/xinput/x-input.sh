@@ -14,14 +14,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdotool getmouselocation >/dev/null 2>&1; then
     exit 77
 fi
 
-work="$(mktemp -d /tmp/rm4812-xinput-XXXXXX)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch-work.sh" rm4812-xinput
 
 export HOME="$work/home"
 mkdir -p "$HOME"
