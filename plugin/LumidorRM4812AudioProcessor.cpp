@@ -993,8 +993,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 // - the value a parameter keeps when a host sets one, which the VST3
 //   controller holds from the moment the host sets it, so that a host reading
 //   back at once sees what plays and what is saved;
-// - the longest block prepared for, beyond which a host's maximum block size
-//   is refused.
+// - the longest block prepared for: a host's maximum block size beyond it is
+//   refused (VST3) or capped to it (LV2).
 // They live next to createPluginFilter because a weak reference does not pull
 // an object file out of the static library, but the wrappers' call to
 // createPluginFilter does.

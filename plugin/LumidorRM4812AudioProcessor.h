@@ -128,10 +128,12 @@ public:
 
     /** The longest block that the plug-in allocates for: prepareToPlay with a
         larger block size prepares this many samples (longer blocks are
-        processed in slices), and the format wrappers refuse a host's maximum
-        block size beyond it (through getPluginMaximumBlockSize), rather than
-        let a nonsense value (2^31 - 1) take all memory. A million samples is
-        about 20 s at 48 kHz, far beyond what hosts use even offline. */
+        processed in slices). The format wrappers read it through
+        getPluginMaximumBlockSize: the VST3 one refuses a host's maximum block
+        size beyond it, the LV2 one prepares no more than it and processes
+        longer runs in slices, rather than let a nonsense value (2^31 - 1) take
+        all memory. A million samples is about 20 s at 48 kHz, far beyond what
+        hosts use even offline. */
     static constexpr int maxBlockSize = 1 << 20;
     static constexpr int typeChangeDelayMs = 50;
 
