@@ -245,11 +245,26 @@ TEST (StandaloneSettings, SoundSettingsAreKeptAndUsed)
         EXPECT_EQ (settings.loadFileAsString().toStdString(), text) << "the settings file was changed at start";
 
         // Where the settings put it (a window manager's frame may shift it a
-        // little); without them it would be centred on the screen.
-        const auto geometry = outputOf ({"xdotool", "getwindowgeometry", window});
-        const auto position = geometry.fromFirstOccurrenceOf ("Position: ", false, false).upToFirstOccurrenceOf (" ", false, false);
-        EXPECT_NEAR (position.upToFirstOccurrenceOf (",", false, false).getIntValue(), 140, 40) << geometry;
-        EXPECT_NEAR (position.fromFirstOccurrenceOf (",", false, false).getIntValue(), 90, 40) << geometry;
+        // little); without them it would be centred on the screen. On a busy
+        // display the server may report the window before it has been moved,
+        // so the position is read until it settles.
+        juce::String geometry;
+        int x = 0, y = 0;
+        TestSupport::waitUntil (
+            [&]
+            {
+                geometry = outputOf ({"xdotool", "getwindowgeometry", window});
+                const auto position = geometry.fromFirstOccurrenceOf ("Position: ", false, false).upToFirstOccurrenceOf (" ", false, false);
+                x = position.upToFirstOccurrenceOf (",", false, false).getIntValue();
+                y = position.fromFirstOccurrenceOf (",", false, false).getIntValue();
+                const bool settled = std::abs (x - 140) <= 40 && std::abs (y - 90) <= 40;
+                if (! settled)
+                    juce::Thread::sleep (100);
+                return settled;
+            },
+            10000);
+        EXPECT_NEAR (x, 140, 40) << geometry;
+        EXPECT_NEAR (y, 90, 40) << geometry;
 
         EXPECT_TRUE (app.stop()) << "the app did not quit";
         EXPECT_TRUE (settings.existsAsFile());
