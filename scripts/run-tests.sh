@@ -6,14 +6,9 @@ BUILD_DIR="${BUILD_DIR:-build}"
 # The tests are switched on even where the tree was configured without them.
 bash scripts/build.sh -DBUILD_TESTING=ON
 
-# Editor tests open windows: give them a virtual display when there is none.
-with_display() {
-    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
-    else
-        "$@"
-    fi
-}
+# The tests that open windows, move the pointer or type do so on virtual
+# displays of their own (each test program and each X-input script starts
+# one), whatever DISPLAY says: a developer's desktop is never touched.
 
 # The audio thread against the control threads (parameters, programs, A/B
 # switches, state calls, refresh flags), in a thread-sanitizer build of the
@@ -34,8 +29,8 @@ cmake --build "$ASAN_BUILD_DIR" -j "$(nproc)" --target rm4812_tests rm4812_host_
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/leaks.supp ${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
-with_display "$ASAN_BUILD_DIR/tests/rm4812_tests"
-with_display "$ASAN_BUILD_DIR/tests/rm4812_host_tests_artefacts/RelWithDebInfo/rm4812_host_tests"
+"$ASAN_BUILD_DIR/tests/rm4812_tests"
+"$ASAN_BUILD_DIR/tests/rm4812_host_tests_artefacts/RelWithDebInfo/rm4812_host_tests"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-with_display ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --output-on-failure
+ctest --test-dir "$BUILD_DIR" -j "$(nproc)" --output-on-failure

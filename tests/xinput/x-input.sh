@@ -1,35 +1,24 @@
 # Sourced by the scripts beside it: a user's clicks and keys through the X
 # server (xdotool sends them as the keyboard and mouse would, so the server's
-# input focus decides where keys go), a temporary HOME, and clean-up of what
-# the script started.
+# input focus decides where keys go) of a virtual display of the script's own
+# (tests/support/own-display.sh), a temporary HOME, and clean-up of what the
+# script started.
 
-for tool in xdotool xwininfo; do
+for tool in xdotool xwininfo xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
         exit 77
     fi
 done
-if [ -z "${DISPLAY:-}" ] || ! xdotool getmouselocation >/dev/null 2>&1; then
-    echo "SKIP: needs an X display"
-    exit 77
-fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/scratch-work.sh" rm4812-xinput
 
 export HOME="$work/home"
 mkdir -p "$HOME"
 
-# Users have a window manager, and it takes part in who gets the keyboard
-# (it gives the focus to the window clicked into, with the click's time):
-# where none runs on the display yet, a small one runs for the script.
-if command -v openbox >/dev/null 2>&1 && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    openbox >"$work/wm.log" 2>&1 &
-    pids+=("$!")
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-        sleep 0.1
-    done
-fi
+# The clicks and keys go to a display of the script's own, with a window
+# manager as users have, never to the one DISPLAY names.
+source "$(dirname "${BASH_SOURCE[0]}")/../support/own-display.sh" window-manager
 
 # The plug-in window's size: the editor's background picture.
 editor_width=325
