@@ -2,6 +2,7 @@
 
 #include "ParameterNames.h"
 #include "PatchXml.h"
+#include "PluginHooks.h"
 #include "dsp/RampLength.h"
 #include "ui/LumidorRM4812AudioProcessorEditor.h"
 
@@ -986,25 +987,13 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     return new LumidorRM4812AudioProcessor();
 }
 
-// The patched plug-in wrappers ask these (they hold weak references to them):
-// - the text of any value of an index-based parameter: a host lists a switch's
-//   steps by asking each step's text, and the index-based interface alone can
-//   only answer with the current value's;
-// - the value a parameter keeps when a host sets one, which the VST3
-//   controller holds from the moment the host sets it, so that a host reading
-//   back at once sees what plays and what is saved;
-// - the longest block prepared for: a host's maximum block size beyond it is
-//   refused (VST3) or capped to it (LV2).
+// The patched plug-in wrappers' hooks (declared in PluginHooks.h, which the
+// wrappers include too; see there what each is for). They are defined with
+// qualified names, so one that drifts from its declaration does not compile.
 // They live next to createPluginFilter because a weak reference does not pull
 // an object file out of the static library, but the wrappers' call to
 // createPluginFilter does.
-namespace juce
-{
-String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value);
-float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex, float value);
-int getPluginMaximumBlockSize (AudioProcessor& processor);
-
-String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value)
+juce::String juce::getLegacyParameterTextForValue (AudioProcessor& processor, int parameterIndex, float value)
 {
     if (dynamic_cast<LumidorRM4812AudioProcessor*> (&processor) == nullptr)
         return {};
@@ -1012,7 +1001,7 @@ String getLegacyParameterTextForValue (AudioProcessor& processor, int parameterI
     return LumidorRM4812AudioProcessor::getParameterTextForValue (parameterIndex, value);
 }
 
-float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex, float value)
+float juce::getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex, float value)
 {
     auto* own = dynamic_cast<LumidorRM4812AudioProcessor*> (&processor);
 
@@ -1022,16 +1011,12 @@ float getLegacyParameterKeptValue (AudioProcessor& processor, int parameterIndex
     return LumidorRM4812AudioProcessor::keptValue (parameterIndex, value, own->getParameter (parameterIndex));
 }
 
-int getPluginMaximumBlockSize (AudioProcessor& processor)
+int juce::getPluginMaximumBlockSize (AudioProcessor& processor)
 {
     return dynamic_cast<LumidorRM4812AudioProcessor*> (&processor) != nullptr ? LumidorRM4812AudioProcessor::maxBlockSize : 0;
 }
 
-// The patched LV2 wrapper asks this to restore a state (weak reference, as
-// above): a host must hear when the data it restores was not loaded.
-bool restorePluginState (AudioProcessor& processor, const void* data, int sizeInBytes);
-
-bool restorePluginState (AudioProcessor& processor, const void* data, int sizeInBytes)
+bool juce::restorePluginState (AudioProcessor& processor, const void* data, int sizeInBytes)
 {
     if (auto* own = dynamic_cast<LumidorRM4812AudioProcessor*> (&processor))
         return own->restoreState (data, sizeInBytes);
@@ -1039,4 +1024,3 @@ bool restorePluginState (AudioProcessor& processor, const void* data, int sizeIn
     processor.setStateInformation (data, sizeInBytes);
     return true;
 }
-} // namespace juce

@@ -1,16 +1,11 @@
 #include "plugin/LumidorRM4812AudioProcessor.h"
+#include "plugin/PluginHooks.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
-
-// The hook that the plug-in wrappers call for the text of any value.
-namespace juce
-{
-String getLegacyParameterTextForValue (AudioProcessor&, int parameterIndex, float value);
-}
 
 namespace
 {
