@@ -5,9 +5,14 @@ juce::String PresetPath::kept (const juce::String& path)
     if (path.length() > maxLength)
         return defaultPath;
 
+    return belowFolder (path);
+}
+
+juce::String PresetPath::belowFolder (const juce::String& relativePath)
+{
     // A leading '~' would make the framework's child-file lookup start from
     // a home folder; "./" keeps the name below the preset folder.
-    return path.startsWithChar ('~') ? "./" + path : path;
+    return relativePath.startsWithChar ('~') ? "./" + relativePath : relativePath;
 }
 
 juce::String PresetPath::sanitise (const juce::String& stored, const juce::File& presetFolder)

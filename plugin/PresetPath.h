@@ -21,6 +21,10 @@ public:
         it resolves below the preset folder and reads back as itself. */
     static juce::String kept (const juce::String& path);
 
+    /** A path relative to the preset folder made safe to resolve with the
+        framework's child-file lookup: "./" in front of a leading '~'. */
+    static juce::String belowFolder (const juce::String& relativePath);
+
     /** A stored preset path reduced to a name that resolves inside presetFolder:
         - '\' counts as a separator like '/'; empty and "." components are dropped;
         - an absolute path ('/', '~', '\' or a drive letter "X:" in front) that
