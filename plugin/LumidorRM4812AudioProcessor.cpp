@@ -314,8 +314,9 @@ void LumidorRM4812AudioProcessor::setPresetPath (int program, int channel, const
     if (! isProgramIndex (program) || (unsigned int) channel > 1u)
         return;
 
+    const auto keptPath = PresetPath::kept (path);
     const juce::ScopedLock sl (presetPathLock);
-    programs[program].presetPath[channel] = path;
+    programs[program].presetPath[channel] = keptPath;
 }
 
 void LumidorRM4812AudioProcessor::initDefaultPreset()

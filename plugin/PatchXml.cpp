@@ -95,13 +95,47 @@ void addValues (juce::XmlElement& parent, const std::atomic<float> (&values)[num
     }
 }
 
+// Every program's paths, each character written as a reference of at most
+// ten bytes ("&#1114111;"), fit in a state the reader accepts, with room for
+// the rest of the bank.
+static_assert ((juce::int64) numPrograms * numChannels * PresetPath::maxLength * 10 + 64 * 1024 <= PatchXml::maxDocumentBytes);
+
+// A path as the state holds it: a lone surrogate or a number beyond U+10FFFF
+// (what a file name of broken UTF-8 can decode to) has no place in XML, and
+// is written as U+FFFD so that the state reads back.
+juce::String writablePath (const juce::String& path)
+{
+    const auto isWritable = [] (juce::juce_wchar c)
+    { return ! ((c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff); };
+
+    auto t = path.getCharPointer();
+    bool allWritable = true;
+
+    for (auto c = t.getAndAdvance(); c != 0 && allWritable; c = t.getAndAdvance())
+        allWritable = isWritable (c);
+
+    if (allWritable)
+        return path;
+
+    juce::String result;
+    result.preallocateBytes (path.getNumBytesAsUTF8() + 16);
+
+    for (auto p = path.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        result += juce::String::charToString (isWritable (c) ? c : (juce::juce_wchar) 0xfffd);
+    }
+
+    return result;
+}
+
 void addChannels (LumidorRM4812AudioProcessor& processor, juce::XmlElement& parent, int program)
 {
     for (int k = 0; k < numChannels; ++k)
     {
         auto* channel = parent.createNewChildElement (PatchXml::channelTag);
         channel->setAttribute ("channel", k);
-        channel->setAttribute ("presetPath", processor.getPresetPath (program, k));
+        channel->setAttribute ("presetPath", writablePath (processor.getPresetPath (program, k)));
         addValues (*channel, processor.programs[program].values[k]);
     }
 }
@@ -160,7 +194,14 @@ std::unique_ptr<juce::XmlElement> PatchXml::writePresetFile (Processor& processo
 //==============================================================================
 bool PatchXml::isBank (const juce::XmlElement* root)
 {
-    return root != nullptr && hasTag (*root, rootTag) && firstChildElement (*root) != nullptr;
+    if (root == nullptr || ! hasTag (*root, rootTag))
+        return false;
+
+    for (auto* e = firstChildElement (*root); e != nullptr; e = nextSiblingElement (*e))
+        if (hasTag (*e, propertiesTag))
+            return true;
+
+    return false;
 }
 
 int PatchXml::readBank (Processor& processor, const juce::XmlElement* root)

@@ -59,7 +59,8 @@ public:
 
     static int readBank (Processor& processor, const juce::XmlElement* root);
     /** Whether readBank would read anything from the tree: a host state of
-        this plug-in rather than another document. */
+        this plug-in (its root and a "Properties" element) rather than
+        another document. readBank changes nothing when this is false. */
     static bool isBank (const juce::XmlElement* root);
     static bool readProgram (Processor& processor, const juce::XmlElement* root);
     static int readPresetFile (Processor& processor, const juce::XmlElement* root);

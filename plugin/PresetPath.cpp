@@ -1,8 +1,25 @@
 #include "plugin/PresetPath.h"
 
+juce::String PresetPath::kept (const juce::String& path)
+{
+    if (path.length() > maxLength)
+        return defaultPath;
+
+    return belowFolder (path);
+}
+
+juce::String PresetPath::belowFolder (const juce::String& relativePath)
+{
+    // A leading '~' would make the framework's child-file lookup start from
+    // a home folder; "./" keeps the name below the preset folder.
+    return relativePath.startsWithChar ('~') ? "./" + relativePath : relativePath;
+}
+
 juce::String PresetPath::sanitise (const juce::String& stored, const juce::File& presetFolder)
 {
-    const juce::String defaultPath ("Init.trmp");
+    if (stored.length() > maxLength)
+        return defaultPath;
+
     const auto normalised = stored.replaceCharacter ('\\', '/');
 
     juce::StringArray parts;
@@ -13,17 +30,10 @@ juce::String PresetPath::sanitise (const juce::String& stored, const juce::File&
     if (parts.isEmpty())
         return defaultPath;
 
-    // A leading '~' would make the framework's child-file lookup start from
-    // the home folder; "./" keeps the name below the preset folder.
-    const auto keptInside = [] (const juce::String& path)
-    {
-        return path.startsWithChar ('~') ? "./" + path : path;
-    };
-
     const auto fileNameOnly = [&]
     {
         const auto& name = parts[parts.size() - 1];
-        return name == ".." ? defaultPath : keptInside (name);
+        return name == ".." ? juce::String (defaultPath) : kept (name);
     };
 
     const bool hasDriveLetter = normalised.length() >= 2 && normalised[1] == ':' && juce::CharacterFunctions::isLetter (normalised[0]);
@@ -40,7 +50,7 @@ juce::String PresetPath::sanitise (const juce::String& stored, const juce::File&
         const juce::File file (juce::File::isAbsolutePath (cleaned) ? cleaned : juce::String());
 
         if (file != juce::File() && file.isAChildOf (presetFolder))
-            return keptInside (file.getRelativePathFrom (presetFolder).replaceCharacter ('\\', '/'));
+            return kept (file.getRelativePathFrom (presetFolder).replaceCharacter ('\\', '/'));
 
         return fileNameOnly();
     }
@@ -50,5 +60,5 @@ juce::String PresetPath::sanitise (const juce::String& stored, const juce::File&
     if (relative.contains (presetFolder.getFullPathName()))
         return fileNameOnly();
 
-    return relative;
+    return kept (relative);
 }

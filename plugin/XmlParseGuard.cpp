@@ -4,7 +4,9 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -42,14 +44,31 @@ size_t utf8SequenceLength (const unsigned char* s, size_t n) noexcept
 // them. They are carried through it as the noncharacters U+FDD0..U+FDEF
 // (reserved for exactly this kind of internal use) and turned back after it:
 // U+FDD0 + c stands for control character c, two unused slots for U+FFFE and
-// U+FFFF. A noncharacter of that range in the text itself reads the same way.
+// U+FFFF. So that the carrying can be undone exactly, a noncharacter of that
+// range in the text itself (raw or as a reference) is carried as the marker
+// stand-in (the unused slot of line feed) followed by itself.
 constexpr juce::juce_wchar firstStandIn = 0xfdd0;
 constexpr int numStandIns = 32;
 constexpr int standInForFFFE = 0;
 constexpr int standInForFFFF = 9;
+constexpr int literalMarker = 10;
+
+constexpr bool isStandIn (juce::juce_wchar c) noexcept
+{
+    return c >= firstStandIn && c < firstStandIn + (juce::juce_wchar) numStandIns;
+}
+
+// Older saves hold references to lone surrogates and to numbers beyond the
+// last code point (the framework's writer emitted whatever a file name
+// decoded to); XML forbids them, and they read as U+FFFD.
+constexpr bool isReplacedOnReading (juce::juce_wchar c) noexcept
+{
+    return (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff;
+}
 
 // The character that stand-in k carries, 0 when k carries none (the slots
-// of NUL, line feed and carriage return, which need no carrying).
+// of NUL, line feed and carriage return, which need no carrying; the first
+// of them marks a literal stand-in).
 constexpr juce::juce_wchar carriedCharacter (int k) noexcept
 {
     return k == standInForFFFE ? 0xfffe : k == standInForFFFF ? 0xffff
@@ -101,9 +120,18 @@ std::string repairedUtf8 (const char* utf8, size_t numBytes)
         const auto k = standInIndex (c);
 
         if (k >= 0)
+        {
             appendUtf8 (out, firstStandIn + (juce::juce_wchar) k);
-        else
+        }
+        else if (isStandIn (c))
+        {
+            appendUtf8 (out, firstStandIn + (juce::juce_wchar) literalMarker);
             out.append (utf8 + i, length);
+        }
+        else
+        {
+            out.append (utf8 + i, length);
+        }
 
         i += length;
     }
@@ -251,20 +279,32 @@ private:
             if (digit < 0)
                 break;
 
-            value = value * (hex ? 16 : 10) + digit;
+            // Saturates: anything beyond the last code point reads alike.
+            value = std::min<juce::int64> (value * (hex ? 16 : 10) + digit, 0x7fffffff);
         }
 
-        if (digits == 0 || k >= s.size() || s[k] != ';' || value > 0x10ffff)
+        if (digits == 0 || k >= s.size() || s[k] != ';')
             return false;
 
-        const auto index = standInIndex ((juce::juce_wchar) value);
+        const auto c = (juce::juce_wchar) value;
+        const auto index = standInIndex (c);
 
-        if (index < 0)
+        if (index >= 0)
+            out += reference (firstStandIn + (juce::juce_wchar) index);
+        else if (isStandIn (c))
+            out += reference (firstStandIn + (juce::juce_wchar) literalMarker) + reference (c);
+        else if (isReplacedOnReading (c))
+            out += reference (0xfffd);
+        else
             return false;
 
-        out += "&#x" + juce::String::toHexString ((int) (firstStandIn + (juce::juce_wchar) index)).toStdString() + ";";
         i = k + 1;
         return true;
+    }
+
+    static std::string reference (juce::juce_wchar c)
+    {
+        return "&#x" + juce::String::toHexString ((int) c).toStdString() + ";";
     }
 };
 
@@ -283,8 +323,18 @@ juce::String restoredText (const char* utf8, size_t numBytes)
         const auto b = [&] (size_t k)
         { return (unsigned char) utf8[i + k]; };
 
-        if (i + 2 < numBytes && b (0) == 0xef && b (1) == 0xb7 && b (2) >= 0x90 && b (2) <= 0xaf)
+        const auto standInAt = [&] (size_t k)
+        { return i + k + 2 < numBytes && b (k) == 0xef && b (k + 1) == 0xb7 && b (k + 2) >= 0x90 && b (k + 2) <= 0xaf; };
+
+        if (standInAt (0))
         {
+            if (b (2) - 0x90 == literalMarker && standInAt (3))
+            {
+                out.append (utf8 + i + 3, 3);
+                i += 5;
+                continue;
+            }
+
             if (const auto carried = carriedCharacter (b (2) - 0x90))
             {
                 appendUtf8 (out, carried);
@@ -353,6 +403,7 @@ private:
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
     std::vector<OpenElement> open;
+    std::unordered_set<std::string> elementNames;
     std::unordered_set<std::string> attributeNames;
     std::string pendingText;
     bool refused = false;
@@ -404,6 +455,12 @@ private:
         const int limit = XmlParseGuard::maxElementDepth + (self.tagClosesItself() ? 1 : 0);
 
         if ((int) self.open.size() + 1 > limit)
+            return self.refuse();
+
+        // Counted before the element is made: making it interns its name.
+        self.elementNames.emplace (name);
+
+        if ((int) self.elementNames.size() > XmlParseGuard::maxDistinctElementNames)
             return self.refuse();
 
         int numAttributes = 0;
@@ -549,7 +606,17 @@ std::unique_ptr<juce::XmlElement> XmlParseGuard::parseFile (const juce::File& fi
     if (! RegularFile::read (file, (size_t) maxDocumentBytes, bytes))
         return {};
 
-    // The framework's text decoding: UTF-8 (with or without its byte-order
-    // mark) or UTF-16 with a byte-order mark.
-    return parseDocument (juce::String::createStringFromData (bytes.data(), (int) bytes.size()));
+    const auto startsWith = [&bytes] (std::initializer_list<unsigned char> mark)
+    {
+        return bytes.size() >= mark.size() && std::equal (mark.begin(), mark.end(), reinterpret_cast<const unsigned char*> (bytes.data()));
+    };
+
+    // UTF-16 with a byte-order mark is decoded first; anything else is read
+    // as the bytes it is, so broken UTF-8 is repaired as in host state
+    // rather than decoded by the framework's lenient string conversion.
+    if (startsWith ({0xff, 0xfe}) || startsWith ({0xfe, 0xff}))
+        return parseDocument (juce::String::createStringFromData (bytes.data(), (int) bytes.size()));
+
+    const size_t skipped = startsWith ({0xef, 0xbb, 0xbf}) ? 3 : 0;
+    return parseUtf8 (bytes.data() + skipped, bytes.size() - skipped);
 }

@@ -25,9 +25,11 @@
     - processing instructions inside the root element,
     - nesting deeper than maxElementDepth,
     - more than maxAttributesPerElement attributes on one element, or more
-      than maxDistinctAttributeNames different attribute names in one
-      document (every name is interned for the lifetime of the process, and
-      interning slows down as the pool grows).
+      than maxDistinctAttributeNames different attribute names or
+      maxDistinctElementNames different element names in one document (every
+      name is interned in the framework's process-wide pool, and each new
+      name takes time that grows with the pool, so unbounded names would
+      take time that grows with the square of the text).
 
     The tree is the one the framework's parser builds from the documents the
     product writes: text made of white space only between elements is
@@ -37,7 +39,10 @@
     (each byte that starts no well-formed sequence becomes U+FFFD), and
     character references to control characters and to U+FFFE/U+FFFF, which
     the writer emits for such characters in names and paths, read as those
-    characters. */
+    characters (and a literal U+FDD0..U+FDEF, which carries them through
+    the strict parser, reads as itself). References to lone surrogates and
+    to numbers beyond U+10FFFF, which older versions wrote for file names
+    that decoded to them, read as U+FFFD. */
 class XmlParseGuard
 {
 public:
@@ -55,6 +60,10 @@ public:
     /** Most different attribute names in one document. */
     static constexpr int maxDistinctAttributeNames = 1024;
 
+    /** Most different element names in one document; the patch format uses
+        six. */
+    static constexpr int maxDistinctElementNames = 1024;
+
     /** Unwraps a host-state chunk written by juce::AudioProcessor::copyXmlToBinary
         and parses it; nothing for anything else. */
     static std::unique_ptr<juce::XmlElement> parseStateChunk (const void* data, int sizeInBytes);
@@ -62,9 +71,9 @@ public:
     /** Parses document text; nothing when it is not XML or is refused. */
     static std::unique_ptr<juce::XmlElement> parseDocument (const juce::String& text);
 
-    /** Parses a file (UTF-8, or UTF-16 with a byte-order mark); nothing
-        when it is missing, not a regular file, too large, not XML or
-        refused. */
+    /** Parses a file (UTF-8, broken sequences repaired as by parseUtf8, or
+        UTF-16 with a byte-order mark); nothing when it is missing, not a
+        regular file, too large, not XML or refused. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
     /** Parses document bytes (UTF-8, broken sequences repaired); nothing

@@ -18,11 +18,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The built bundles called directly, the way a host calls them, for what the
@@ -273,6 +275,36 @@ TEST_F (RawLv2Host, StateStringWhoseLengthDisagreesWithItsTextIsRefused)
     }
 
     stateString->value = good;
+    EXPECT_EQ (restore (saved), LV2_STATE_SUCCESS);
+}
+
+// "Restored" means something was read: a patch with the product's root but
+// no "Properties" holds nothing of this plug-in, and must be refused rather
+// than select a program and report success.
+TEST_F (RawLv2Host, PatchWithoutPropertiesIsRefused)
+{
+    Lv2StateStore saved;
+    ASSERT_EQ (save (saved), LV2_STATE_SUCCESS);
+    const auto good = std::find_if (saved.properties.begin(), saved.properties.end(), [&] (const auto& property)
+                                    { return juce::String (uridMap.uriOf (property.key)).endsWith ("StateString"); });
+    ASSERT_NE (good, saved.properties.end());
+    const auto intact = good->value;
+
+    const std::pair<const char*, LV2_State_Status> cases[] = {
+        {"<talvorPatch><x/></talvorPatch>", LV2_STATE_ERR_UNKNOWN},
+        {"<talvorPatch><DeviceName>Lumidor RM4812</DeviceName></talvorPatch>", LV2_STATE_ERR_UNKNOWN},
+        {"<talvorPatch><DeviceName>Lumidor RM4812</DeviceName><Properties/></talvorPatch>", LV2_STATE_SUCCESS},
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), chunk);
+        good->value = chunk.toBase64Encoding().toStdString();
+        EXPECT_EQ (restore (saved), expected) << text;
+    }
+
+    good->value = intact;
     EXPECT_EQ (restore (saved), LV2_STATE_SUCCESS);
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +138,32 @@ inline std::string escaped (const std::string& text)
                                 : c == '"'   ? "&quot;"
                                              : std::string (1, c);
     return out;
+}
+
+/** A root holding `count` distinct empty elements whose five-letter names
+    start with `lead` and run in descending order: the order in which a
+    sorted pool of names shifts the most per new name. */
+inline std::string distinctElementNames (int count, char lead)
+{
+    std::string out = "<r>";
+    out.reserve ((size_t) count * 8 + 8);
+    for (int n = count - 1; n >= 0; --n)
+    {
+        char name[5] = {lead};
+        for (int k = 4, rest = n; k >= 1; --k, rest /= 26)
+            name[k] = (char) ('a' + rest % 26);
+        out += "<" + std::string (name, 5) + "/>";
+    }
+    return out + "</r>";
+}
+
+/** Seconds `work` takes, by the steady clock. */
+template <typename Work>
+double secondsFor (Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
 /** A fresh, empty folder below HOME that is removed again at the end. */

@@ -319,6 +319,14 @@ TEST (PatchXml, HostStateReadersRefuseForeignTrees)
     EXPECT_EQ (p.readPreset (nullptr, false), 0);
     EXPECT_EQ (p.readPreset (xml (R"(<TalvorPatch><DeviceName/><Properties activePreset="3"/></TalvorPatch>)"), false), 5);
     EXPECT_EQ (p.readPreset (xml ("<talvorPatch version=\"1.0\">text only</talvorPatch>"), false), 5);
+    // A bank without "Properties" holds nothing to restore: it neither
+    // selects a program nor counts as restored.
+    for (const char* noProperties : {"<talvorPatch><x/></talvorPatch>", "<talvorPatch><DeviceName>Lumidor RM4812</DeviceName><properties/></talvorPatch>"})
+    {
+        EXPECT_EQ (p.readPreset (xml (noProperties), false), 5);
+        const auto chunk = TestSupport::chunkFromText (noProperties);
+        EXPECT_FALSE (p.restoreState (chunk.getData(), (int) chunk.getSize())) << noProperties;
+    }
     EXPECT_FALSE (p.readCurrentProgram (nullptr));
     EXPECT_FALSE (p.readCurrentProgram (xml ("<talvorpatch><Properties/></talvorpatch>")));
     EXPECT_TRUE (p.readCurrentProgram (xml ("<talvorPatch/>")));
@@ -604,6 +612,12 @@ TEST (PatchXml, PresetPathsFromOutsideStayInsideThePresetFolder)
         {"~", "./~"},
         {"/tmp/~other", "./~other"},
         {"~user/x.trmp", "x.trmp"},
+        {"~user.trmp", "./~user.trmp"},
+        {"./~user.trmp", "./~user.trmp"},
+        {"Sub/~x.trmp", "Sub/~x.trmp"},
+        {inside + "/~in.trmp", "./~in.trmp"},
+        {juce::String::repeatedString ("a", PresetPath::maxLength), juce::String::repeatedString ("a", PresetPath::maxLength)},
+        {juce::String::repeatedString ("a", PresetPath::maxLength + 1), "Init.trmp"},
         {"C:\\Users\\me\\Presets\\Win.trmp", "Win.trmp"},
         {"\\\\server\\share\\x.trmp", "x.trmp"},
         {inside + "/Sub/Abs.trmp", "Sub/Abs.trmp"},
@@ -615,8 +629,30 @@ TEST (PatchXml, PresetPathsFromOutsideStayInsideThePresetFolder)
         {"..", "Init.trmp"},
     };
 
+    // Each safe form is its own: a path read back and saved again settles.
     for (const auto& [stored, expected] : cases)
+    {
         EXPECT_EQ (PatchXml::sanitisePresetPath (stored, folder), expected) << stored;
+        EXPECT_EQ (PatchXml::sanitisePresetPath (expected, folder), expected) << stored;
+        EXPECT_TRUE (folder.getChildFile (expected).isAChildOf (folder)) << stored;
+    }
+
+    // A name the window sets is kept in the same form, and stays through
+    // saving and restoring twice.
+    {
+        Processor first;
+        first.setPresetPath (2, 0, "~user.trmp");
+        first.setPresetPath (2, 1, juce::String::repeatedString ("b", PresetPath::maxLength + 1));
+        EXPECT_EQ (first.getPresetPath (2, 0), "./~user.trmp");
+        EXPECT_EQ (first.getPresetPath (2, 1), "Init.trmp");
+        juce::MemoryBlock firstState, secondState;
+        first.getStateInformation (firstState);
+        Processor second;
+        second.setStateInformation (firstState.getData(), (int) firstState.getSize());
+        second.getStateInformation (secondState);
+        EXPECT_EQ (second.getPresetPath (2, 0), "./~user.trmp");
+        EXPECT_TRUE (secondState == firstState);
+    }
 
     // Through host state: the stored path is replaced by its safe form.
     Processor source;
@@ -719,6 +755,23 @@ TEST (PatchXml, PresetFilesParseFromDisk)
     out.flush();
     EXPECT_EQ (q.readPreset (PatchXml::parseFile (utf16), true), 1);
     EXPECT_EQ (q.getParameter (HostParameter::release), 0.3f);
+
+    // Broken UTF-8 in a file reads as in host state: each stray byte as
+    // U+FFFD, never as some other character. With the UTF-8 byte-order
+    // mark too.
+    const std::string broken = "<r a=\"x\x81y\xc0\">x\x81y\xed\xa0\x80</r>";
+    const auto fromState = PatchXml::parseStateChunk (TestSupport::chunkFromText (broken).getData(), (int) broken.size() + 9);
+    ASSERT_NE (fromState, nullptr);
+    EXPECT_EQ (fromState->getAttributeValue (0), juce::String::fromUTF8 ("x\xef\xbf\xbdy\xef\xbf\xbd"));
+    for (const std::string& mark : {std::string(), std::string ("\xef\xbb\xbf")})
+    {
+        const auto brokenFile = dir.getChildFile ("broken.trmp");
+        ASSERT_TRUE (brokenFile.replaceWithData ((mark + broken).data(), mark.size() + broken.size()));
+        const auto fromFile = PatchXml::parseFile (brokenFile);
+        ASSERT_NE (fromFile, nullptr);
+        EXPECT_EQ (fromFile->getAttributeValue (0), fromState->getAttributeValue (0));
+        EXPECT_EQ (fromFile->getAllSubText(), fromState->getAllSubText());
+    }
 
     EXPECT_EQ (PatchXml::parseFile (dir.getChildFile ("missing.trmp")), nullptr);
     EXPECT_EQ (PatchXml::parseFile (dir), nullptr);

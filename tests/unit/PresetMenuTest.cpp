@@ -247,6 +247,44 @@ TEST_F (TalvorPresetMenuFiles, WriteReadAndCompareRoundTripThroughTheProcessor)
     EXPECT_FALSE (menu.isMarkedAsChanged());
 }
 
+TEST_F (TalvorPresetMenuFiles, APresetNamedWithALeadingTildeSettlesThroughSavedStates)
+{
+    // The framework takes a path starting with '~' as a home folder: the
+    // name must keep leading to the file in the preset folder however often
+    // the state is saved and restored.
+    for (const auto& typed : {juce::String ("./~user.trmp"), folder.root.getChildFile ("./~user.trmp").getFullPathName()})
+    {
+        SCOPED_TRACE (typed);
+        processor.setParameter (compressorIndex, 0.3f);
+        const auto written = menu.writePreset (&processor, typed);
+        ASSERT_TRUE (written.wasOk()) << written.getErrorMessage();
+        ASSERT_TRUE (folder.root.getChildFile ("./~user.trmp").existsAsFile());
+        EXPECT_EQ (menu.getText(), "~user");
+
+        // As the window does with the saved name.
+        processor.setPresetPath (0, 0, menu.getSelectedFilePath());
+        const auto kept = processor.getPresetPath (0, 0);
+
+        LumidorRM4812AudioProcessor* from = &processor;
+        LumidorRM4812AudioProcessor first, second;
+        for (auto* to : {&first, &second})
+        {
+            juce::MemoryBlock state;
+            from->getStateInformation (state);
+            to->setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (to->getPresetPath (0, 0), kept);
+            from = to;
+        }
+
+        processor.setParameter (compressorIndex, 0.9f);
+        EXPECT_EQ (menu.readPreset (&processor, second.getPresetPath (0, 0)), 1);
+        EXPECT_FLOAT_EQ (compressor(), 0.3f);
+        menu.setSelectedFilePath (second.getPresetPath (0, 0));
+        EXPECT_EQ (menu.getText(), "~user");
+        EXPECT_FALSE (menu.isMarkedAsChanged());
+    }
+}
+
 TEST_F (TalvorPresetMenuFiles, WithoutProcessorOrFileNothingIsReadOrWritten)
 {
     menu.writePreset (&processor, "p.trmp");
@@ -388,6 +426,8 @@ TEST_F (TalvorPresetMenuFiles, CraftedPresetFilesAreRefusedAndTheOwnStillLoads)
         {"comment.trmp", "&#1<!--;" + deep + "-->"},
         {"instructions.trmp", "&#1<?a ;?>t<?b?>u"},
         {"name.trmp", "&bogus<![CDATA[;" + deep + "]]>"},
+        // More distinct element names than any document of the product has.
+        {"names.trmp", TestSupport::distinctElementNames (2000, 'n')},
     };
 
     processor.setParameter (compressorIndex, 0.6f);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -112,6 +113,8 @@ const char* const awkwardPaths[] = {
     "nonchar \xef\xbf\xbe \xef\xbf\xbf.trmp",
     "  spaces around  .trmp",
     "]]> --> <!-- <? ?> &amp; &#233;.trmp",
+    // The characters the reader carries control characters in, as such.
+    "stand-ins \xef\xb7\x90\xef\xb7\x91\xef\xb7\x9a\xef\xb7\x9a\xef\xb7\xaf\x01.trmp",
 };
 
 void fillAwkwardly (Processor& p)
@@ -240,6 +243,12 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
     const auto mostAttributes = manyAttributes.substr (0, manyAttributes.rfind (' ')) + "/>";
     manyAttributes += "/>";
 
+    std::string manyElementNames = "<r>";
+    for (int i = 0; i < XmlParseGuard::maxDistinctElementNames - 1; ++i) // and the root's
+        manyElementNames += "<e" + std::to_string (i) + "/>";
+    const auto mostElementNames = manyElementNames + "<e0/></r>";
+    manyElementNames += "<x/></r>";
+
     std::string manyNames = "<r>";
     for (int i = 0; i < XmlParseGuard::maxDistinctAttributeNames + 1; ++i)
         manyNames += "<a n" + std::to_string (i) + "=\"\"/>";
@@ -274,9 +283,9 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
         {"unterminated name", "<talvorPatch>&amp</talvorPatch>", refused},
         {"bare ampersand", "<talvorPatch>a & b</talvorPatch>", refused},
         {"unterminated in an attribute", "<talvorPatch a=\"&#x", refused},
-        {"reference past the last code point", "<talvorPatch>&#x110000;</talvorPatch>", refused},
+        {"reference past the last code point", "<talvorPatch>&#x110000;</talvorPatch>", read},
         {"reference to NUL", "<talvorPatch>&#0;</talvorPatch>", refused},
-        {"reference to a surrogate", "<talvorPatch>&#xD800;</talvorPatch>", refused},
+        {"reference to a surrogate", "<talvorPatch>&#xD800;</talvorPatch>", read},
         {"upper-case named reference", "<talvorPatch>&AMP;</talvorPatch>", refused},
         {"leading zeros", "<talvorPatch>&#0000000000065;</talvorPatch>", either},
         // Nesting.
@@ -298,6 +307,8 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
         {"too many attributes", manyAttributes, refused},
         {"most attributes", mostAttributes, read},
         {"too many attribute names", manyNames, refused},
+        {"too many element names", manyElementNames, refused},
+        {"most element names", mostElementNames, read},
         {"a million siblings", "<r>" + TestSupport::repeated ("<a/>", (XmlParseGuard::maxDocumentBytes - 16) / 4) + "</r>", read},
         {"longer than the limit", "<r>" + std::string ((size_t) XmlParseGuard::maxDocumentBytes, 'x') + "</r>", refused},
         // Structure.
@@ -339,6 +350,80 @@ TEST (XmlParseGuard, HostileDocumentsAreRefusedOrReadWithinBounds)
             EXPECT_LE (depthOf (*fromChunk), XmlParseGuard::maxElementDepth + 1);
         }
     }
+}
+
+TEST (XmlParseGuard, ManyDistinctElementNamesAreRefusedInLinearTime)
+{
+    // Each new name goes into the framework's process-wide pool, which
+    // shifts a sorted array: unbounded names took time growing with the
+    // square of the text (seconds at a megabyte). Each measurement uses
+    // names not seen before, and the smallest of three counts.
+    const int counts[] = {50000, 100000, 200000};
+    double seconds[3] = {};
+    char lead = 'A';
+
+    for (int size = 0; size < 3; ++size)
+    {
+        seconds[size] = 1.0e9;
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            const auto chunk = TestSupport::chunkFromText (TestSupport::distinctElementNames (counts[size], lead++));
+            std::unique_ptr<juce::XmlElement> tree;
+            seconds[size] = std::min (seconds[size], TestSupport::secondsFor ([&]
+                                                                              { tree = PatchXml::parseStateChunk (chunk.getData(), (int) chunk.getSize()); }));
+            EXPECT_EQ (tree, nullptr);
+        }
+    }
+
+    // Four times the text: linear is four times the time, quadratic sixteen.
+    EXPECT_LT (seconds[2], 8.0 * seconds[0] + 0.02) << seconds[0] << " s, " << seconds[1] << " s, " << seconds[2] << " s";
+    EXPECT_LT (seconds[2], 1.0);
+}
+
+TEST (XmlParseGuard, CarriedCharactersReadBackAsWrittenAndUnwritableOnesAsReplacement)
+{
+    const juce::String replacement = juce::String::charToString (0xfffd);
+    const auto c = [] (juce::juce_wchar ch)
+    { return juce::String::charToString (ch); };
+    const std::pair<std::string, juce::String> cases[] = {
+        // What the writer emits for control characters and U+FFFE/U+FFFF.
+        {"&#1;&#31;&#65534;&#65535;", c (1) + c (31) + c (0xfffe) + c (0xffff)},
+        // The stand-ins the reader uses for those, as references and raw.
+        {"&#64976;&#64977;&#64986;&#65007;", c (0xfdd0) + c (0xfdd1) + c (0xfdda) + c (0xfdef)},
+        {"\xef\xb7\x90\xef\xb7\x9a\xef\xb7\x91", c (0xfdd0) + c (0xfdda) + c (0xfdd1)},
+        {"&#xFDDA;&#1;\xef\xb7\x9a", c (0xfdda) + c (1) + c (0xfdda)},
+        // Older saves: a lone surrogate or a number past U+10FFFF.
+        {"a&#55296;b&#xDFFF;c", "a" + replacement + "b" + replacement + "c"},
+        {"&#1114112;&#x1FFFFF;&#9999999999999999;", replacement + replacement + replacement},
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        const std::string document = "<r a=\"" + text + "\">" + text + "</r>";
+        const auto tree = PatchXml::parseDocument (juce::String::fromUTF8 (document.data(), (int) document.size()));
+        ASSERT_NE (tree, nullptr);
+        EXPECT_EQ (tree->getAttributeValue (0), expected);
+        EXPECT_EQ (tree->getAllSubText(), expected);
+    }
+
+    // What the writer emits reads back: a path holding a lone surrogate or a
+    // number past U+10FFFF (what a file name of broken UTF-8 decodes to) is
+    // saved with U+FFFD in its place, and the state restores.
+    Processor source;
+    source.setPresetPath (3, 1, juce::String (juce::CharPointer_UTF8 ("a\xed\xa0\x80"
+                                                                      "b\xf4\x90\x80\x80"
+                                                                      "c.trmp")));
+    source.setPresetPath (4, 0, "kept.trmp");
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    Processor target;
+    target.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (target.getPresetPath (4, 0), "kept.trmp");
+    EXPECT_EQ (target.getPresetPath (3, 1), "a" + replacement + "b" + replacement + "c.trmp");
+    juce::MemoryBlock again;
+    target.getStateInformation (again);
+    EXPECT_TRUE (again == state);
 }
 
 TEST (XmlParseGuard, HostileStatesLeaveTheProcessorAsItWas)

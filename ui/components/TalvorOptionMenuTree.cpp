@@ -1,6 +1,7 @@
 #include "TalvorOptionMenuTree.h"
 
 #include "PathContainment.h"
+#include "plugin/PresetPath.h"
 
 namespace
 {
@@ -202,7 +203,7 @@ juce::File TalvorOptionMenuTree::rootFolder() const
 
 juce::String TalvorOptionMenuTree::relativeFormOf (const juce::String& fullPath) const
 {
-    return fullPath.replace (directoryPath, {}).substring (1);
+    return PresetPath::belowFolder (fullPath.replace (directoryPath, {}).substring (1));
 }
 
 //==============================================================================

@@ -66,7 +66,9 @@ protected:
     void showRootMenu (std::function<void (int)> chosen);
 
     /** The relative form of a listed file's full path: directoryPath
-        removed, then the leading separator. */
+        removed, then the leading separator; "./" in front of a leading '~',
+        which the framework's child-file lookup would take as a home
+        folder. */
     juce::String relativeFormOf (const juce::String& fullPath) const;
 
     /** directoryPath as a folder; an empty file when it is not a full path,
