@@ -156,7 +156,8 @@ if mode == "create" then
     -- What the host shows before anything is set: the plug-in's defaults.
     printControls (controls, "start")
     for _, s in ipairs (settings) do controls[s[1]].set (s[2]) end
-    -- The plug-in takes a type change after a short debounce.
+    -- The plug-in takes a type change after a short debounce (50 ms of the
+    -- audio the running engine plays it).
     wait (0.5)
     printControls (controls)
 
