@@ -532,8 +532,9 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
 
     awaitingFirstBlock.store (true);
     renderingAhead.store (false);
-    preparedAtMs = juce::Time::getMillisecondCounterHiRes();
-    audioMsSincePrepare = 0.0;
+    speedWindowStartMs = juce::Time::getMillisecondCounterHiRes();
+    speedWindowAudioMs = 0.0;
+    previousWindowAhead = false;
 }
 
 void LumidorRM4812AudioProcessor::sendIfChanged (HostParameter::Index hostParameter, float& lastSent) noexcept
@@ -712,10 +713,21 @@ void LumidorRM4812AudioProcessor::followTypeValue() noexcept
 void LumidorRM4812AudioProcessor::noteRenderSpeed (int numSamples) noexcept
 {
     // A real-time host stays within its buffering of the wall clock; a host
-    // that renders ahead by more than half a second renders offline, whether
-    // it says so or not.
-    audioMsSincePrepare += 1000.0 * numSamples / sampleRateNow;
-    const bool ahead = isNonRealtime() || audioMsSincePrepare - (juce::Time::getMillisecondCounterHiRes() - preparedAtMs) > 500.0;
+    // that plays more than a quarter of a second of audio ahead of it within
+    // one second renders offline, whether it says so or not. Measured afresh
+    // each second, so that real-time play after an offline render counts as
+    // real time again.
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    speedWindowAudioMs += 1000.0 * numSamples / sampleRateNow;
+    const bool aheadNow = speedWindowAudioMs - (now - speedWindowStartMs) > aheadLimitMs;
+    const bool ahead = isNonRealtime() || previousWindowAhead || aheadNow;
+
+    if (now - speedWindowStartMs >= speedWindowMs)
+    {
+        previousWindowAhead = aheadNow;
+        speedWindowStartMs = now;
+        speedWindowAudioMs = 0.0;
+    }
 
     if (ahead != renderingAhead.load())
         renderingAhead.store (ahead);

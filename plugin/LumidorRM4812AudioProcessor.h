@@ -267,8 +267,11 @@ private:
     // prepares no model, so that every preparation is the audio thread's, at
     // the sample where the switch lands, and a render repeats exactly.
     std::atomic<bool> renderingAhead{false};
-    double preparedAtMs = 0.0;
-    double audioMsSincePrepare = 0.0;
+    static constexpr double speedWindowMs = 1000.0;
+    static constexpr double aheadLimitMs = 250.0;
+    double speedWindowStartMs = 0.0;
+    double speedWindowAudioMs = 0.0;
+    bool previousWindowAhead = false;
     double sampleRateNow = 44100.0;
 
     //==============================================================================

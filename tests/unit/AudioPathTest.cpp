@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -636,6 +638,46 @@ TEST (AudioPath, TheTimerRunsWhilePreparedAndPreparesTheChosenModelAtOnce)
 
     r.p.releaseResources();
     EXPECT_FALSE (r.p.isTimerRunning());
+}
+
+TEST (AudioPath, WhileARenderRunsAheadOfTheClockTheAudioThreadPreparesTheModels)
+{
+    // So that a render repeats exactly, whether the host says it is offline
+    // or only runs faster than real time; back at the pace of real time, the
+    // message thread prepares ahead again.
+    for (const bool toldOffline : {true, false})
+    {
+        SCOPED_TRACE (toldOffline ? "told offline" : "faster than real time");
+        Rig r;
+        r.p.setNonRealtime (toldOffline);
+        r.prepare();
+        r.run (64);
+        if (! toldOffline)
+            r.run (2 * 44100);
+
+        r.moveKnob();
+        r.clearCounts();
+        r.p.setParameter (typeParam, 0.5f);
+        r.p.timerCallback();
+        EXPECT_EQ (r.fet.resets, 0) << "the timer leaves it";
+        r.run (r.debounce + 64);
+        EXPECT_EQ (r.fet.resets, 1) << "prepared where the switch lands";
+
+        if (toldOffline)
+            continue;
+
+        // Real-time play, a block every 10 ms, for over two seconds.
+        for (int block = 0; block < 220; ++block)
+        {
+            r.run (441);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        r.moveKnob();
+        r.clearCounts();
+        r.p.setParameter (typeParam, 0.0f);
+        r.p.timerCallback();
+        EXPECT_EQ (r.vca.resets, 1) << "the timer prepares it again";
+    }
 }
 
 TEST (AudioPath, ABurstOfTypeChangesGivesOneSwitchToTheLastValue)
