@@ -2,15 +2,17 @@
 // 64-sample stereo blocks, against an ordinary block of the same settings.
 //
 //   switchBlock/<from>/<to>/ahead:1   the incoming model was prepared by the
-//                                     type's debounce timer (as it runs now)
+//                                     message thread's timer when the type
+//                                     changed (as in real time)
 //   switchBlock/<from>/<to>/ahead:0   a knob moved between the timer and the
-//                                     block, so the block prepares the model
+//                                     switch, so the block prepares the model
 //                                     itself (reset and, for the VCA model,
-//                                     its warm-up), as every switch did before
+//                                     its warm-up), as every switch does in a
+//                                     render faster than real time
 //   steadyBlock/<type>                 an ordinary block
 //
-// Each iteration times one block (manual time); the debounce wait, the timer
-// and the fade that follows are not timed.
+// Each iteration times one block (manual time); the debounce, the timer and
+// the fade that follows are not timed.
 
 #include "plugin/LumidorRM4812AudioProcessor.h"
 
@@ -56,11 +58,29 @@ void switchBlock (benchmark::State& state)
     int offset = 0;
     float knob = 0.7f;
 
-    // One switch with its fade; returns the time of the block that starts it.
+    // Blocks go at the pace of real time, as in a host playing live: a render
+    // that runs ahead of the clock leaves every preparation to the audio thread.
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto keepPace = [&]
+    {
+        std::this_thread::sleep_until (wallStart + std::chrono::microseconds ((long long) (offset * 1.0e6 / hostRate)));
+    };
+    const auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            fill (buffer, offset);
+            p.processBlock (buffer, midi);
+        }
+    };
+    play (1); // the first block after a preparation plays whatever type it finds
+
+    // One switch with its fade; returns the time of the block in which it
+    // lands, a debounce (counted in samples) after the type was set.
     const auto switchTo = [&] (float type, bool preparedAhead)
     {
+        keepPace();
         p.setParameter (HostParameter::compressorType, type);
-        std::this_thread::sleep_for (std::chrono::milliseconds (LumidorRM4812AudioProcessor::typeChangeDelayMs + 5));
         p.timerCallback();
 
         if (! preparedAhead)
@@ -69,14 +89,10 @@ void switchBlock (benchmark::State& state)
             p.setParameter (HostParameter::compressor, knob);
         }
 
+        play (LumidorRM4812AudioProcessor::debounceLengthForRate (hostRate) / blockSize);
         fill (buffer, offset);
         const double seconds = timeBlock (p, buffer, midi);
-
-        for (int b = 0; b < 80; ++b)
-        {
-            fill (buffer, offset);
-            p.processBlock (buffer, midi);
-        }
+        play (40);
         return seconds;
     };
 

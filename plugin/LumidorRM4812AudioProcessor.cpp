@@ -146,16 +146,10 @@ void LumidorRM4812AudioProcessor::setParameter (int index, float value)
     if (std::memcmp (&acting, &value, sizeof (float)) != 0)
         valuesToReport.fetch_or (1u << index);
 
+    // A type change is debounced by the audio thread, which reads the value
+    // at the start of each block.
     writeValue (index, acting);
     parametersChanged.store (true);
-
-    if (index == HostParameter::compressorType)
-    {
-        // Debounce: the timer acts 50 ms after the last request. Stamping the
-        // time here keeps this call lock-free on a host's audio thread.
-        typeChangeStampMs.store (juce::Time::getMillisecondCounter());
-        typeChangePending.store (true);
-    }
 }
 
 void LumidorRM4812AudioProcessor::writeValue (int index, float value) noexcept
@@ -258,12 +252,9 @@ void LumidorRM4812AudioProcessor::selectProgram (int program, int channel)
     if (! isProgramIndex (program))
         return;
 
+    // The type may change with the program: the audio thread switches models
+    // after the same debounce as for a type set by the host.
     switchTo (program, clampChannel (channel));
-
-    // The type may have changed with the program: the debounced switch
-    // follows, as for a type set by the host.
-    typeChangeStampMs.store (juce::Time::getMillisecondCounter());
-    typeChangePending.store (true);
 
     // The host hears the values now in force. They are reported, not set
     // again: setting them could undo a change that came after the switch.
@@ -400,6 +391,11 @@ int LumidorRM4812AudioProcessor::rampLengthForRate (double sampleRate) noexcept
     return ::rampLengthForRate (sampleRate);
 }
 
+int LumidorRM4812AudioProcessor::debounceLengthForRate (double sampleRate) noexcept
+{
+    return juce::jmax (1, (int) std::lround (sampleRate * typeChangeDelayMs / 1000.0));
+}
+
 int LumidorRM4812AudioProcessor::modelIndexForType (float value, int fallback) noexcept
 {
     if (std::isnan (value))
@@ -436,6 +432,8 @@ void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
     rampLength = rampLengthForRate (sampleRate);
     rampCounter = rampLength;
+    debounceLength = debounceLengthForRate (sampleRate);
+    sampleRateNow = sampleRate;
 
     // Longer blocks than this are processed in slices, so nothing beyond it
     // needs to be allocated, whatever the host announces.
@@ -456,9 +454,9 @@ void LumidorRM4812AudioProcessor::prepareToPlay (double sampleRate, int samplesP
     workBufferSize = size;
     prepared.store (true);
 
-    // The debounce poll: setParameter may come on the audio thread, where the
-    // timer cannot be started, so the timer looks for requests while prepared.
-    startTimer (idlePollMs);
+    // While prepared, the timer prepares the model the type names before its
+    // switch is due, and tells the host of switch values kept otherwise.
+    startTimer (pollMs);
 }
 
 void LumidorRM4812AudioProcessor::releaseResources()
@@ -487,7 +485,9 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
     mix = mixTarget = isOn ? 1.0f : 0.0f;
 
     currentModel = targetModel = modelIndexForType (liveValues[HostParameter::compressorType].load(), 0);
-    requestedModel.store (currentModel);
+    selectedModel = requestedModel = currentModel;
+    samplesSinceTypeChange = 0;
+    typeSettled = true;
     xfadeActive = false;
     xfadePos = 1.0f;
     xfadeIncrement = 0.0f;
@@ -520,11 +520,23 @@ void LumidorRM4812AudioProcessor::forceCalcParams()
     sentRelease.store (lastRelease);
     sentLevel.store (lastLevel);
 
-    for (auto& flag : preparedAhead)
-        flag.store (false);
+    // Every model has just been reset and computed with these settings: an
+    // idle one is ready to play as it is.
+    const ModelSettings settings{lastLink, lastCompressor, lastRelease, lastLevel};
+    for (int m = 0; m < numModels; ++m)
+    {
+        preparedWith[m] = settings;
+        preparedAhead[m].store (m != currentModel);
+    }
 
     audioModels = usedBit (currentModel);
     modelOwners.store (audioModels);
+
+    awaitingFirstBlock.store (true);
+    renderingAhead.store (false);
+    speedWindowStartMs = juce::Time::getMillisecondCounterHiRes();
+    speedWindowAudioMs = 0.0;
+    previousWindowAhead = false;
 }
 
 void LumidorRM4812AudioProcessor::sendIfChanged (HostParameter::Index hostParameter, float& lastSent) noexcept
@@ -631,7 +643,9 @@ void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
 {
     const std::lock_guard<std::recursive_mutex> preparation (modelPreparationLock);
 
-    if (! prepared.load())
+    // Before the first block the audio thread may take any model; in a render
+    // faster than real time it prepares them itself.
+    if (! prepared.load() || awaitingFirstBlock.load() || renderingAhead.load())
         return;
 
     // The settings the audio thread will send: what it does with liveValues.
@@ -667,20 +681,95 @@ void LumidorRM4812AudioProcessor::prepareModelAhead (int index)
     modelOwners.fetch_and (~preparingBit (index));
 }
 
+void LumidorRM4812AudioProcessor::followTypeValue() noexcept
+{
+    const int chosen = modelIndexForType (liveValues[HostParameter::compressorType].load(), selectedModel);
+
+    if (awaitingFirstBlock.load())
+    {
+        // The type the host set before its first block plays from its first
+        // sample. All three models were reset and computed by the
+        // preparation, and the message thread has not touched them since.
+        if (chosen != currentModel && takeModel (chosen))
+        {
+            // The model prepared to play has not played: it stays ready.
+            preparedAhead[chosen].store (false);
+            preparedAhead[currentModel].store (true);
+            currentModel = targetModel = chosen;
+        }
+
+        selectedModel = requestedModel = currentModel;
+        typeSettled = true;
+        awaitingFirstBlock.store (false);
+        return;
+    }
+
+    if (chosen != selectedModel)
+    {
+        selectedModel = chosen;
+        samplesSinceTypeChange = 0;
+        typeSettled = false;
+    }
+}
+
+void LumidorRM4812AudioProcessor::noteRenderSpeed (int numSamples) noexcept
+{
+    // A real-time host stays within its buffering of the wall clock; a host
+    // that plays more than a quarter of a second of audio ahead of it within
+    // one second renders offline, whether it says so or not. Measured afresh
+    // each second, so that real-time play after an offline render counts as
+    // real time again.
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    speedWindowAudioMs += 1000.0 * numSamples / sampleRateNow;
+    const bool aheadNow = speedWindowAudioMs - (now - speedWindowStartMs) > aheadLimitMs;
+    const bool ahead = isNonRealtime() || previousWindowAhead || aheadNow;
+
+    if (now - speedWindowStartMs >= speedWindowMs)
+    {
+        previousWindowAhead = aheadNow;
+        speedWindowStartMs = now;
+        speedWindowAudioMs = 0.0;
+    }
+
+    if (ahead != renderingAhead.load())
+        renderingAhead.store (ahead);
+}
+
+void LumidorRM4812AudioProcessor::countDebounce (int numSamples) noexcept
+{
+    if (typeSettled)
+        return;
+
+    samplesSinceTypeChange = juce::jmin (debounceLength, samplesSinceTypeChange + numSamples);
+
+    if (samplesSinceTypeChange == debounceLength)
+    {
+        requestedModel = selectedModel;
+        typeSettled = true;
+    }
+}
+
 void LumidorRM4812AudioProcessor::startRequestedSwitch() noexcept
 {
-    const int requested = requestedModel.load();
-    if (requested < 0 || requested >= numModels)
-        return;
+    const int requested = requestedModel;
 
     if (! xfadeActive)
     {
         if (requested == currentModel)
             return;
 
-        // Being prepared on the message thread right now: the next block.
         if (! takeModel (requested))
-            return;
+        {
+            // The message thread is preparing it right now. In real time the
+            // switch waits for the next block rather than for that thread;
+            // offline it waits here (one preparation at most), so that the
+            // switch lands where it is due.
+            if (! renderingAhead.load())
+                return;
+
+            while (! takeModel (requested))
+                std::this_thread::yield();
+        }
 
         prepareIncoming (requested);
 
@@ -831,15 +920,21 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
                     models[m]->resetBuffer();
     }
 
+    noteRenderSpeed (numSamples);
+    followTypeValue();
+
     if (! isOn && mix < weightFloor)
     {
+        // The debounce goes on while nothing plays; a switch that fell due
+        // meanwhile starts with the first block played again.
+        countDebounce (numSamples);
+
         for (int ch = juce::jmax (in, 1); ch < out; ++ch)
             copySamples (buffer.getWritePointer (ch), left, numSamples);
         return;
     }
 
     handOverParameters();
-    startRequestedSwitch();
 
     const float target = isOn ? 1.0f : 0.0f;
     if (target != mixTarget)
@@ -852,11 +947,20 @@ void LumidorRM4812AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     }
 
     // Longer blocks than the work buffers hold are processed in slices; the
-    // models never see more samples than they were prepared for.
-    for (int offset = 0; offset < numSamples; offset += workBufferSize)
+    // models never see more samples than they were prepared for. A block is
+    // also cut where a type change's debounce ends, so that the switch starts
+    // on that sample whatever the block size.
+    for (int offset = 0; offset < numSamples;)
     {
-        const int n = juce::jmin (workBufferSize, numSamples - offset);
+        startRequestedSwitch();
+
+        int n = juce::jmin (workBufferSize, numSamples - offset);
+        if (! typeSettled)
+            n = juce::jmin (n, debounceLength - samplesSinceTypeChange);
+
         processSlice (left + offset, right != nullptr ? right + offset : nullptr, n);
+        countDebounce (n);
+        offset += n;
     }
 
     releaseUnusedModels();
@@ -870,42 +974,13 @@ void LumidorRM4812AudioProcessor::timerCallback()
 {
     reportChangedSwitchValues();
 
-    // The type change is debounced by the time stamp setParameter leaves: the
-    // request is taken 50 ms after the last one, polled at a finer step while
-    // one is waiting.
-    if (! typeChangePending.load())
-    {
-        if (getTimerInterval() != idlePollMs)
-            startTimer (idlePollMs);
-        return;
-    }
-
-    const auto stamp = typeChangeStampMs.load();
-    if (juce::Time::getMillisecondCounter() - stamp < (juce::uint32) typeChangeDelayMs)
-    {
-        if (getTimerInterval() != pendingPollMs)
-            startTimer (pendingPollMs);
-        return;
-    }
-
-    typeChangePending.store (false);
-    if (typeChangeStampMs.load() != stamp)
-    {
-        typeChangePending.store (true); // a newer request arrived meanwhile
-        return;
-    }
-
+    // The model the type names is prepared here as soon as it differs from
+    // the one playing, well before the audio thread's debounce ends, so that
+    // the block that starts the fade does not carry its reset and warm-up.
+    // (Nothing is done for a model playing or already prepared.)
     const int model = modelIndexForType (liveValues[HostParameter::compressorType].load(), -1);
     if (model >= 0)
-    {
-        // Prepared here, so that the block that starts the fade does not
-        // carry the model's reset and warm-up.
         prepareModelAhead (model);
-        requestedModel.store (model);
-    }
-
-    if (getTimerInterval() != idlePollMs)
-        startTimer (idlePollMs);
 }
 
 juce::AudioProcessorEditor* LumidorRM4812AudioProcessor::createEditor()

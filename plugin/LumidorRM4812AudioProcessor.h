@@ -135,7 +135,10 @@ public:
         all memory. A million samples is about 20 s at 48 kHz, far beyond what
         hosts use even offline. */
     static constexpr int maxBlockSize = 1 << 20;
+    /** How long a type value must hold before the model switches: counted
+        in audio samples at the current rate, not in wall-clock time. */
     static constexpr int typeChangeDelayMs = 50;
+    static int debounceLengthForRate (double sampleRate) noexcept;
 
     //==============================================================================
     /** The preset folder below the user's Music folder. */
@@ -196,24 +199,20 @@ private:
     std::atomic<juce::uint32> valuesToReport{0};
     void reportChangedSwitchValues();
 
-    // The type change is debounced: the parameter setter only stamps the time
-    // of the request (lock-free, it may run on the audio thread).
-    std::atomic<juce::uint32> typeChangeStampMs{0};
-    std::atomic<bool> typeChangePending{false};
-
     std::atomic<bool> prepared{false};
 
     //==============================================================================
     // Audio path. Everything below is touched only by the audio thread, and by
-    // prepareToPlay/releaseResources under the callback lock, except
-    // `requestedModel`, through which the type-change timer hands its debounced
-    // choice to the audio thread, and the models' ownership below.
+    // prepareToPlay/releaseResources under the callback lock, except the
+    // models' ownership and the flags below that the message thread reads.
     static constexpr int numModels = ModelParameter::numModels;
-    static constexpr int idlePollMs = 50;
-    static constexpr int pendingPollMs = 10;
+    static constexpr int pollMs = 10;
 
     void handOverParameters() noexcept;
     void sendIfChanged (HostParameter::Index hostParameter, float& lastSent) noexcept;
+    void followTypeValue() noexcept;
+    void noteRenderSpeed (int numSamples) noexcept;
+    void countDebounce (int numSamples) noexcept;
     void startRequestedSwitch() noexcept;
     void prepareIncoming (int index) noexcept;
     void sendAllParameters (int index) noexcept;
@@ -246,19 +245,47 @@ private:
     float lastLevel = 0.0f;
     bool lastLink = false;
 
-    // The latest debounced model choice; -1 before the first one.
-    std::atomic<int> requestedModel{-1};
+    // The type change is debounced in samples, so that a switch lands at the
+    // same sample however fast the host renders: the type value is read at
+    // the start of each block, and the model it names is switched to once it
+    // has held for `debounceLength` samples. `selectedModel`: the model the
+    // type named at the last look; `requestedModel`: the debounced choice.
+    int debounceLength = 2205;
+    int selectedModel = 0;
+    int requestedModel = 0;
+    int samplesSinceTypeChange = 0;
+    bool typeSettled = true;
+
+    // The first block after a preparation plays the model of the type value
+    // it finds (a host sets its values right before it), without debounce or
+    // fade: nothing of the model prepared before has been heard. The message
+    // thread leaves the models alone until that block has taken its own.
+    std::atomic<bool> awaitingFirstBlock{false};
+
+    // Whether the host renders faster than real time (it says it is offline,
+    // or the audio has run ahead of the wall clock). Then the message thread
+    // prepares no model, so that every preparation is the audio thread's, at
+    // the sample where the switch lands, and a render repeats exactly.
+    std::atomic<bool> renderingAhead{false};
+    static constexpr double speedWindowMs = 1000.0;
+    static constexpr double aheadLimitMs = 250.0;
+    double speedWindowStartMs = 0.0;
+    double speedWindowAudioMs = 0.0;
+    bool previousWindowAhead = false;
+    double sampleRateNow = 44100.0;
 
     //==============================================================================
     // A model switched to is reset and computed (for the VCA model a warm-up
-    // of thousands of steps) on the message thread once the type's debounce
-    // has ended, not in the audio block that starts the fade. A model is
-    // called by one thread at a time: the audio thread calls only the models
-    // it plays (the current one, and the incoming one during a fade), and
-    // takes an idle one into use only when the message thread is not
-    // preparing it. `modelOwners`: bit m, the audio thread uses model m;
-    // bit 4 + m, the message thread prepares it. `audioModels` is the audio
-    // thread's own copy of its bits.
+    // of thousands of steps). In real time the message thread does it as soon
+    // as the type names another model, so that the block that starts the fade
+    // does not carry it; the audio thread prepares the model itself only when
+    // it is not ready when the switch is due. Right after a preparation every
+    // idle model counts as prepared. A model is called by one thread at a
+    // time: the audio thread calls only the models it plays (the current
+    // one, and the incoming one during a fade), and takes an idle one into
+    // use only when the message thread is not preparing it. `modelOwners`:
+    // bit m, the audio thread uses model m; bit 4 + m, the message thread
+    // prepares it. `audioModels` is the audio thread's own copy of its bits.
     static constexpr juce::uint32 usedBit (int index) noexcept { return 1u << index; }
     static constexpr juce::uint32 preparingBit (int index) noexcept { return 16u << index; }
 

@@ -5,7 +5,7 @@
 # the package itself, so no recommended package is needed. The LV2 checks
 # (tests/lv2) use the schema validator (lv2-dev with sordi's sord_validate),
 # the headless LV2 host 'jalv' and the JACK server with its example clients
-# (jackd2). The tests that click and type through the X server (tests/xinput)
+# (jackd2), and the offline LV2 file processor 'lv2file'. The tests that click and type through the X server (tests/xinput)
 # use xdotool, a small window manager (openbox) as users have one, and the
 # library that lets the Qt build of jalv embed a plug-in window.
 set -euo pipefail
@@ -25,5 +25,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libgtk-3-dev libwebkit2gtk-4.0-dev \
     libpng-dev zlib1g-dev libexpat1-dev libflac-dev libvorbis-dev libogg-dev \
     xvfb xauth x11-utils fonts-dejavu-core sox clang-format \
-    sordi jalv jackd2 xdotool openbox libqt5x11extras5 \
+    sordi jalv jackd2 lv2file xdotool openbox libqt5x11extras5 \
     ardour >/dev/null

@@ -2,8 +2,9 @@
 # Loads a built plug-in bundle in the Linux DAW, headless, with the Dummy audio
 # backend: one process records a test signal, sets the plug-in's parameters,
 # renders and saves; a second process reopens the session, reads the controls
-# back and renders again. The two renders must match, differ from the dry
-# signal, and the controls must read what was set.
+# back and renders again at once. The two renders must match (so the type saved
+# plays from the first sample of a render made right after loading), differ
+# from the dry signal, and the controls must read what was set.
 #
 #   run-daw-roundtrip.sh VST3|LV2 <bundle> <plug-in id: VST3 name or LV2 URI>
 #
@@ -188,6 +189,6 @@ check_controls() {
 # A new instance's controls read the plug-in's defaults; after reopening, the
 # controls read what the first process set.
 check_controls "$work/create.log" start "at start" onBypass 1 compressorType 0 linkOn 0 compressor 0.2 release 0.5 level 0.5
-check_controls "$work/reopen.log" control "after reopening" onBypass 1 compressorType 1 linkOn 1 compressor 0.7 release 0.3 level 0.6
+check_controls "$work/reopen.log" control "after reopening" onBypass 1 compressorType 0.5 linkOn 1 compressor 0.7 release 0.3 level 0.6
 
 exit "$status"

@@ -6,7 +6,9 @@
 --     starts the engine and lists the plug-ins (lets a fresh setup index them);
 --     fails unless the plug-in is among them.
 --   reopen <folder> <format> <uri-or-name>
---     loads the saved session, prints the plug-in's controls and renders again.
+--     loads the saved session, prints the plug-in's controls and renders again
+--     at once, as a user who exports right after opening a project: the type
+--     saved must play from the render's first sample.
 -- One render per process: the DAW can crash when one process renders twice.
 -- Control values are printed as "control <name> <value>", file paths as
 -- "render <path>" and "dry <path>", for the driver to check.
@@ -16,10 +18,11 @@ local name = "roundtrip"
 local rate = 48000
 local signalSeconds = 3
 
--- What the test sets: both switches to a non-default step, the knobs off their defaults.
+-- What the test sets: both switches to a non-default step (the type to FET),
+-- the knobs off their defaults.
 local settings = {
     { "onBypass", 1.0 },
-    { "compressorType", 1.0 },
+    { "compressorType", 0.5 },
     { "linkOn", 1.0 },
     { "compressor", 0.7 },
     { "release", 0.3 },
@@ -153,7 +156,8 @@ if mode == "create" then
     -- What the host shows before anything is set: the plug-in's defaults.
     printControls (controls, "start")
     for _, s in ipairs (settings) do controls[s[1]].set (s[2]) end
-    -- The plug-in takes a type change after a short debounce.
+    -- The plug-in takes a type change after a short debounce (50 ms of the
+    -- audio the running engine plays it).
     wait (0.5)
     printControls (controls)
 
@@ -164,7 +168,6 @@ if mode == "create" then
 elseif mode == "reopen" then
     startEngine ("Silence")
     load_session (folder, name)
-    wait (0.5)
 
     local track = Session:route_by_name ("Signal"):to_track()
     local proc = track:nth_plugin (0)

@@ -102,8 +102,8 @@ TEST_P (FormatAndType, RatesAndBlockSizesStayClean)
             plugin->enableAllBuses();
             plugin->prepareToPlay (rate, blockSize);
 
-            // Parameters reach the processor with the next block; the type then
-            // waits for the processor's debounce on the message thread.
+            // Parameters reach the processor with the next block, the first
+            // after the preparation, which plays the type they set.
             type->setValueNotifyingHost (0.5f * (float) c.type);
             compressor->setValueNotifyingHost (0.8f);
             level->setValueNotifyingHost (1.0f);

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -99,6 +100,12 @@ public:
         auto* out = reinterpret_cast<LV2_Atom_Sequence*> (outputEvents.data());
         out->atom = {(uint32_t) (outputEvents.size() - sizeof (LV2_Atom)), 0};
         library.descriptor->run (handle, length);
+    }
+
+    /** Connects the control input port with this symbol to a value the host writes. */
+    void connectControl (const char* symbol, float* value)
+    {
+        library.descriptor->connect_port (handle, (uint32_t) library.portIndex (symbol), value);
     }
 
     /** How many patch:Set messages the last run sent to the host. */
@@ -265,6 +272,80 @@ TEST (Lv2EntryPoints, InstantiatesForWhatHostsGiveAndProcessesRunsOfAnyLength)
         instance->run (input, output, 0, (uint32_t) length);
         for (size_t i = 0; i < length; ++i)
             ASSERT_NEAR (output[i], expected[i], 1.0e-6f) << "sample " << i;
+    }
+}
+
+// A host that renders offline runs the plug-in as fast as it can, with the
+// control values it restores set on the ports before the first run; it may
+// or may not say so through the free-wheeling port.
+TEST (Lv2EntryPoints, OfflineRendersPlayTheTypeFromTheFirstRunAndRepeatExactly)
+{
+    Lv2Library library;
+    ASSERT_NE (library.descriptor, nullptr) << ::dlerror();
+
+    constexpr size_t length = 300000;
+    constexpr size_t switchAt = 240000;
+    const auto input = testSignal (length);
+
+    struct Render
+    {
+        size_t block; // samples per run
+        float type;
+        float typeFromSwitch; // the type set between the runs at switchAt (same: none)
+        float freeWheeling;
+    };
+    const auto render = [&] (const Render& how)
+    {
+        Lv2Instance instance (library, {BlockLengthOption::int32, (int64_t) length});
+        std::vector<float> output (length, -2.0f);
+        if (instance.handle == nullptr)
+            return output;
+
+        float type = how.type, compressor = 0.8f, freeWheeling = how.freeWheeling;
+        instance.connectControl ("compressorType", &type);
+        instance.connectControl ("compressor", &compressor);
+        instance.connectControl ("freeWheeling", &freeWheeling);
+        for (size_t offset = 0; offset < length;)
+        {
+            if (offset == switchAt)
+                type = how.typeFromSwitch;
+            const size_t n = std::min (how.block, (offset < switchAt ? switchAt : length) - offset);
+            instance.run (input, output, offset, (uint32_t) n);
+            offset += n;
+        }
+        return output;
+    };
+    const auto firstDifference = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        const auto at = std::mismatch (a.begin(), a.end(), b.begin());
+        return at.first == a.end() ? -1 : (int) (at.first - a.begin());
+    };
+
+    const auto vca = render ({64, 0.0f, 0.0f, 0.0f});
+    const auto fet = render ({64, 0.5f, 0.5f, 0.0f});
+    ASSERT_GT (*std::max_element (vca.begin(), vca.end()), 0.1f) << "the VCA render is silent";
+
+    // The type set before the first run is heard in it: the models differ by
+    // far more than this from the first samples on.
+    float firstRunDifference = 0.0f;
+    for (size_t i = 0; i < 64; ++i)
+        firstRunDifference = std::max (firstRunDifference, std::abs (vca[i] - fet[i]));
+    EXPECT_GT (firstRunDifference, 0.05f);
+
+    // The same render in one long run (with the switch, two) is the same audio.
+    EXPECT_EQ (firstDifference (render ({length, 0.5f, 0.5f, 0.0f}), fet), -1);
+
+    // A switch set between two runs lands within 0.2 s, on the same sample in
+    // every render, whether the host says it renders offline or not, and
+    // whatever the runs' lengths.
+    const auto switched = render ({64, 0.0f, 0.5f, 0.0f});
+    const int lands = firstDifference (vca, switched);
+    EXPECT_GE (lands, (int) switchAt);
+    EXPECT_LE (lands, (int) switchAt + 9600);
+    for (const Render& again : {Render{64, 0.0f, 0.5f, 0.0f}, Render{64, 0.0f, 0.5f, 1.0f}, Render{length, 0.0f, 0.5f, 1.0f}})
+    {
+        EXPECT_EQ (firstDifference (render (again), switched), -1)
+            << "runs of " << again.block << ", free-wheeling " << again.freeWheeling;
     }
 }
 

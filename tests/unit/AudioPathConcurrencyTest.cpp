@@ -45,6 +45,10 @@ TEST (AudioPathConcurrency, ControlThreadsRaceTheAudioThread)
                     bad += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
             unclean += bad;
             ++blocks;
+            // At about the pace of real time: a render that runs ahead of
+            // the clock leaves every model preparation to the audio thread,
+            // and the timer would then race it for nothing.
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
         } });
 
     // The host's parameter thread.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -30,10 +31,17 @@ struct Rig
     FakeModel* fakes[3]{&vca, &fet, &opto};
     Processor p;
     juce::MidiBuffer midi;
+    int debounce = 0;
+    bool played = false;
 
     Rig() { p.replaceModels (&vca, &fet, &opto); }
 
-    void prepare (double rate = 44100.0, int block = 512) { p.prepareToPlay (rate, block); }
+    void prepare (double rate = 44100.0, int block = 512)
+    {
+        p.prepareToPlay (rate, block);
+        debounce = Processor::debounceLengthForRate (rate);
+        played = false;
+    }
 
     /** One block of `n` samples, every channel holding `value`. */
     juce::AudioBuffer<float> run (int n, float value = 1.0f, int channels = 2)
@@ -42,15 +50,29 @@ struct Rig
         for (int ch = 0; ch < channels; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, n);
         p.processBlock (buffer, midi);
+        played = true;
         return buffer;
     }
 
-    /** Sets the type and lets the debounce elapse, as the message thread would. */
+    /** Sets the type, lets the message thread's timer see it, and plays the
+        debounce: the switch starts with the next block. (A type set before
+        the first block after a preparation plays from that block, so a block
+        is played first when none has been.) */
     void chooseType (float value)
     {
+        if (! played)
+            run (16);
         p.setParameter (typeParam, value);
-        std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
         p.timerCallback();
+        run (debounce);
+    }
+
+    /** Moves a knob and plays a block, so that the idle models no longer
+        hold the settings they were prepared with. */
+    void moveKnob (float compressor = 0.35f)
+    {
+        p.setParameter (compParam, compressor);
+        run (64);
     }
 
     void clearCounts()
@@ -254,7 +276,6 @@ TEST (AudioPath, BlocksUpToAndBeyondTheWorkBuffersAreProcessedWholeWithoutAlloca
     {
         Rig r;
         r.prepare (44100.0, c.preparedBlock);
-        r.clearCounts();
 
         juce::AudioBuffer<float> buffer (2, c.block);
         for (int i = 0; i < c.block; ++i)
@@ -266,6 +287,7 @@ TEST (AudioPath, BlocksUpToAndBeyondTheWorkBuffersAreProcessedWholeWithoutAlloca
 
         // Crossfade and on/off ramp run across the slice borders as well.
         r.chooseType (0.5f);
+        r.clearCounts();
         r.p.setParameter (onParam, 0.0f);
         {
             AllocationCounter counter;
@@ -408,114 +430,317 @@ TEST (AudioPath, ReversingHalfWayRampsBackOverAFullRampLength)
     EXPECT_EQ (r.run (8).getSample (1, 7), 2.0f);
 }
 
-TEST (AudioPath, TypeChangeWaitsForTheDebounceThenCrossfadesLinearlyOverOneRampLength)
+TEST (AudioPath, TypeChangeWaitsForTheDebounceInSamplesThenCrossfadesLinearlyOverOneRampLength)
 {
-    Rig r;
-    r.prepare();
-    r.clearCounts();
-
-    r.p.setParameter (typeParam, 1.0f);
-    r.p.timerCallback(); // too early: nothing happens yet
-    EXPECT_EQ (r.run (512).getSample (0, 511), 2.0f);
-    EXPECT_EQ (r.opto.processCalls(), 0);
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
-    r.p.timerCallback();
-    EXPECT_EQ (r.opto.resets, 1) << "the timer prepares the model, not the block that starts the fade";
-    EXPECT_EQ (r.opto.forceCalcs, 1);
-    EXPECT_EQ (r.opto.processCalls(), 0);
-
-    const auto out = r.run (3000);
-    EXPECT_EQ (r.opto.resets, 1);
-    EXPECT_EQ (r.opto.forceCalcs, 1);
-    for (int i = 0; i < 3000; ++i)
+    // The switch lands on the same sample whatever the block size, and
+    // whether the message thread prepared the incoming model ahead or the
+    // block that starts the fade has to (a knob moved, so it is not ready).
+    for (const bool timerRuns : {true, false})
     {
-        // VCA (x2) at weight p, Opto (x4) at 1 - p.
-        const float p = juce::jmax (0.0f, 1.0f - (float) (i + 1) / 2048.0f);
-        ASSERT_NEAR (out.getSample (0, i), 2.0f * p + 4.0f * (1.0f - p), 1e-5f) << i;
-        ASSERT_EQ (out.getSample (1, i), out.getSample (0, i));
-    }
-    EXPECT_EQ (out.getSample (0, 2047), 4.0f);
+        for (const int block : {64, 333, 4096, 16384})
+        {
+            SCOPED_TRACE ((timerRuns ? "prepared ahead, blocks of " : "prepared by the audio thread, blocks of ") + juce::String (block));
+            Rig r;
+            r.prepare();
+            r.moveKnob();
+            r.clearCounts();
 
-    const int vcaCalls = r.vca.processCalls();
-    EXPECT_EQ (r.run (64).getSample (0, 0), 4.0f);
-    EXPECT_EQ (r.vca.processCalls(), vcaCalls);
-    EXPECT_EQ (r.opto.resets, 1);
+            r.p.setParameter (typeParam, 1.0f);
+            if (timerRuns)
+            {
+                r.p.timerCallback();
+                EXPECT_EQ (r.opto.resets, 1) << "the timer prepares the model at once";
+                EXPECT_EQ (r.opto.forceCalcs, 1);
+            }
+
+            const int total = r.debounce + 3000;
+            std::vector<float> out;
+            while ((int) out.size() < total)
+            {
+                const int n = juce::jmin (block, total - (int) out.size());
+                const auto buffer = r.run (n);
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i));
+                    out.push_back (buffer.getSample (0, i));
+                }
+            }
+
+            EXPECT_EQ (r.opto.resets, 1) << "one preparation, ahead or at the switch";
+            EXPECT_EQ (r.opto.forceCalcs, 1);
+            EXPECT_EQ (r.opto.values[2], 0.35f);
+            for (int i = 0; i < total; ++i)
+            {
+                // VCA (x2) at weight p, Opto (x4) at 1 - p, from the sample on
+                // which the type has held for the debounce.
+                const int faded = i - r.debounce + 1;
+                const float p = faded <= 0 ? 1.0f : juce::jmax (0.0f, 1.0f - (float) faded / 2048.0f);
+                ASSERT_NEAR (out[(size_t) i], 2.0f * p + 4.0f * (1.0f - p), 1e-5f) << i;
+            }
+            EXPECT_EQ (out[(size_t) (r.debounce + 2047)], 4.0f);
+
+            const int vcaCalls = r.vca.processCalls();
+            EXPECT_EQ (r.run (64).getSample (0, 0), 4.0f);
+            EXPECT_EQ (r.vca.processCalls(), vcaCalls);
+            EXPECT_EQ (r.opto.resets, 1);
+        }
+    }
 }
 
-TEST (AudioPath, TheDebounceTimerPollsOnlyWhilePreparedAndFasterWhileARequestWaits)
+TEST (AudioPath, ATypeSetBeforeTheFirstBlockPlaysFromItsFirstSample)
+{
+    // However the type arrives between the preparation and the first block
+    // (a host sets its values right before it), that block is the model's
+    // alone: no debounce of the model prepared before, no fade from it.
+    juce::MemoryBlock optoState;
+    {
+        Processor source;
+        source.setParameter (typeParam, 1.0f);
+        source.getStateInformation (optoState);
+    }
+
+    const struct
+    {
+        const char* name;
+        std::function<void (Processor&)> set;
+        float gain;
+    } cases[] = {
+        {"parameter", [] (Processor& p)
+         { p.setParameter (typeParam, 0.5f); },
+         3.0f},
+        {"program", [] (Processor& p)
+         { p.programs[3].values[0][typeParam] = 1.0f; p.setCurrentProgram (3); },
+         4.0f},
+        {"A/B channel", [] (Processor& p)
+         { p.programs[0].values[1][typeParam] = 0.5f; p.setActiveChannel (1); },
+         3.0f},
+        {"host state", [&optoState] (Processor& p)
+         { p.setStateInformation (optoState.getData(), (int) optoState.getSize()); },
+         4.0f},
+        {"the type prepared with", [] (Processor&) {}, 2.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig r;
+        r.prepare();
+        r.clearCounts();
+        c.set (r.p);
+        r.p.timerCallback(); // the message thread leaves the models to that block
+
+        const auto out = r.run (512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (0, i), c.gain) << c.name << " sample " << i;
+        const int played = (c.gain == 3.0f ? r.fet : c.gain == 4.0f ? r.opto
+                                                                    : r.vca)
+                               .processCalls();
+        EXPECT_EQ (played, 1) << c.name;
+        EXPECT_EQ (r.vca.processCalls() + r.fet.processCalls() + r.opto.processCalls(), 1) << c.name;
+        for (auto* f : r.fakes)
+            EXPECT_EQ (f->resets, 0) << c.name << ": every model is ready from the preparation";
+
+        EXPECT_EQ (r.run (3 * r.debounce).getSample (1, 3 * r.debounce - 1), c.gain) << c.name;
+    }
+
+    // A preparation that comes again (new rate or block size) starts over.
+    Rig r;
+    r.prepare();
+    r.run (64);
+    r.p.setParameter (typeParam, 1.0f);
+    r.prepare (48000.0, 256);
+    EXPECT_EQ (r.run (64).getSample (0, 0), 4.0f);
+}
+
+TEST (AudioPath, ProgramAndChannelSwitchesThatChangeTheTypeFollowTheSameDebounce)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void (Processor&)> select;
+        float gain;
+    } cases[] = {
+        {"program", [] (Processor& p)
+         { p.setCurrentProgram (3); },
+         4.0f},
+        {"A/B channel", [] (Processor& p)
+         { p.setActiveChannel (1); },
+         3.0f},
+        {"program and channel", [] (Processor& p)
+         { p.selectProgram (5, 1); },
+         3.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig r;
+        r.p.programs[3].values[0][typeParam] = 1.0f;
+        r.p.programs[0].values[1][typeParam] = 0.5f;
+        r.p.programs[5].values[1][typeParam] = 0.5f;
+        r.prepare();
+        r.run (100);
+
+        c.select (r.p);
+        const auto out = r.run (r.debounce + 2048);
+        EXPECT_EQ (out.getSample (0, r.debounce - 1), 2.0f) << c.name;
+        EXPECT_GT (std::abs (out.getSample (0, r.debounce) - 2.0f), 0.0f) << c.name;
+        EXPECT_EQ (out.getSample (0, r.debounce + 2047), c.gain) << c.name;
+    }
+}
+
+TEST (AudioPath, TheDebounceIsFiftyMillisecondsOfAudioAtTheCurrentRate)
+{
+    const struct
+    {
+        double rate;
+        int samples;
+    } cases[] = {{44100.0, 2205}, {48000.0, 2400}, {96000.0, 4800}, {22050.0, 1103}, {192000.0, 9600}};
+    for (const auto& c : cases)
+        EXPECT_EQ (Processor::debounceLengthForRate (c.rate), c.samples) << c.rate;
+
+    // The same switch at 96 kHz waits twice the samples it waits at 48 kHz.
+    for (const double rate : {48000.0, 96000.0})
+    {
+        Rig r;
+        r.prepare (rate, 512);
+        r.run (64);
+        r.p.setParameter (typeParam, 0.5f);
+        const auto out = r.run (r.debounce + 1);
+        EXPECT_EQ (out.getSample (0, r.debounce - 1), 2.0f) << rate;
+        EXPECT_GT (out.getSample (0, r.debounce), 2.0f) << rate;
+    }
+}
+
+TEST (AudioPath, TheTimerRunsWhilePreparedAndPreparesTheChosenModelAtOnce)
 {
     Rig r;
     EXPECT_FALSE (r.p.isTimerRunning());
 
     r.prepare();
     EXPECT_TRUE (r.p.isTimerRunning());
-    const int idle = r.p.getTimerInterval();
-    EXPECT_GE (idle, 10);
-    EXPECT_LE (idle, Processor::typeChangeDelayMs);
+    EXPECT_LE (r.p.getTimerInterval(), Processor::typeChangeDelayMs / 2) << "well within the debounce";
 
+    // Right after the preparation every model is ready: nothing to do.
+    r.run (64);
+    r.clearCounts();
     r.p.setParameter (typeParam, 0.5f);
     r.p.timerCallback();
-    EXPECT_LT (r.p.getTimerInterval(), idle);
+    EXPECT_EQ (r.fet.resets, 0);
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
+    // After a knob moved, the chosen model is prepared once, the others not.
+    r.p.setParameter (typeParam, 0.0f);
+    r.moveKnob();
+    r.p.setParameter (typeParam, 0.5f);
     r.p.timerCallback();
-    EXPECT_EQ (r.p.getTimerInterval(), idle);
+    r.p.timerCallback();
+    EXPECT_EQ (r.fet.resets, 1);
+    EXPECT_EQ (r.fet.values[2], 0.35f);
+    EXPECT_EQ (r.vca.resets + r.opto.resets, 0);
 
     r.p.releaseResources();
     EXPECT_FALSE (r.p.isTimerRunning());
+}
+
+TEST (AudioPath, WhileARenderRunsAheadOfTheClockTheAudioThreadPreparesTheModels)
+{
+    // So that a render repeats exactly, whether the host says it is offline
+    // or only runs faster than real time; back at the pace of real time, the
+    // message thread prepares ahead again.
+    for (const bool toldOffline : {true, false})
+    {
+        SCOPED_TRACE (toldOffline ? "told offline" : "faster than real time");
+        Rig r;
+        r.p.setNonRealtime (toldOffline);
+        r.prepare();
+        r.run (64);
+        if (! toldOffline)
+            r.run (2 * 44100);
+
+        r.moveKnob();
+        r.clearCounts();
+        r.p.setParameter (typeParam, 0.5f);
+        r.p.timerCallback();
+        EXPECT_EQ (r.fet.resets, 0) << "the timer leaves it";
+        r.run (r.debounce + 64);
+        EXPECT_EQ (r.fet.resets, 1) << "prepared where the switch lands";
+
+        if (toldOffline)
+            continue;
+
+        // Real-time play, a block every 10 ms, for over two seconds.
+        for (int block = 0; block < 220; ++block)
+        {
+            r.run (441);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        r.moveKnob();
+        r.clearCounts();
+        r.p.setParameter (typeParam, 0.0f);
+        r.p.timerCallback();
+        EXPECT_EQ (r.vca.resets, 1) << "the timer prepares it again";
+    }
 }
 
 TEST (AudioPath, ABurstOfTypeChangesGivesOneSwitchToTheLastValue)
 {
     Rig r;
     r.prepare();
+    r.run (64);
     r.clearCounts();
 
+    // Each change restarts the debounce: the switch lands a debounce after
+    // the block in which the last one was seen.
     for (const float v : {0.3f, 0.9f, 0.0f, 0.7f, 0.4f})
     {
         r.p.setParameter (typeParam, v);
         r.p.timerCallback();
-        r.run (64);
+        EXPECT_EQ (r.run (300).getSample (0, 299), 2.0f) << v;
     }
-    r.chooseType (0.4f);
-    r.p.timerCallback();
-    r.run (3000);
-    r.p.timerCallback();
-    r.run (64);
-    EXPECT_EQ (r.fet.resets, 1);
-    EXPECT_EQ (r.opto.resets, 0);
-    EXPECT_EQ (r.vca.resets, 0);
+    const auto out = r.run (r.debounce + 3000);
+    EXPECT_EQ (out.getSample (0, r.debounce - 300 - 1), 2.0f);
+    EXPECT_GT (out.getSample (0, r.debounce - 300), 2.0f);
+    EXPECT_EQ (out.getSample (0, r.debounce + 2999), 3.0f);
+    EXPECT_EQ (r.opto.processCalls(), 0);
     EXPECT_EQ (r.run (16).getSample (0, 15), 3.0f);
 
     // A value that maps to the model already playing changes nothing.
     r.clearCounts();
     r.chooseType (0.45f);
-    const auto out = r.run (256);
-    EXPECT_EQ (out.getSample (0, 0), 3.0f);
+    const auto same = r.run (256);
+    EXPECT_EQ (same.getSample (0, 0), 3.0f);
     for (auto* f : r.fakes)
         EXPECT_EQ (f->resets, 0);
     EXPECT_EQ (r.vca.processCalls() + r.opto.processCalls(), 0);
+
+    // Nor does a change that is undone within the debounce.
+    r.p.setParameter (typeParam, 1.0f);
+    r.run (r.debounce - 1);
+    r.p.setParameter (typeParam, 0.5f);
+    r.run (2 * r.debounce);
+    EXPECT_EQ (r.opto.processCalls(), 0);
 }
 
 TEST (AudioPath, ChoosingThePlayingModelDuringAFadeRunsTheFadeBackWithoutAJump)
 {
+    // At 80 kHz the fade (4096 samples) outlasts the debounce (4000), so a
+    // change back seen as the fade starts lands before it has ended.
     Rig r;
-    r.prepare();
+    r.prepare (80000.0, 512);
+    ASSERT_LT (r.debounce, Processor::rampLengthForRate (80000.0));
     r.chooseType (1.0f);
-    const auto first = r.run (512);
-    EXPECT_FLOAT_EQ (first.getSample (0, 511), 0.75f * 2.0f + 0.25f * 4.0f);
 
     r.clearCounts();
-    r.chooseType (0.0f);
-    const auto back = r.run (600);
+    r.p.setParameter (typeParam, 0.0f);
+    const auto out = r.run (r.debounce + 600);
     EXPECT_EQ (r.vca.resets + r.vca.bufferResets, 0) << "the model being heard is never reset";
-    for (int i = 0; i < 600; ++i)
+    const float reached = (float) r.debounce / 4096.0f;
+    for (int i = 0; i < r.debounce + 600; ++i)
     {
-        // The Opto weight falls from 0.25 as fast as it rose.
-        const float optoWeight = juce::jmax (0.0f, 0.25f - (float) (i + 1) / 2048.0f);
-        ASSERT_NEAR (back.getSample (0, i), 4.0f * optoWeight + 2.0f * (1.0f - optoWeight), 1e-5f) << i;
+        // The Opto weight rises to where the change lands, then falls as fast.
+        const float optoWeight = i < r.debounce ? (float) (i + 1) / 4096.0f
+                                                : juce::jmax (0.0f, reached - (float) (i - r.debounce + 1) / 4096.0f);
+        ASSERT_NEAR (out.getSample (0, i), 4.0f * optoWeight + 2.0f * (1.0f - optoWeight), 1e-4f) << i;
     }
+    r.run (4096);
     const int optoCalls = r.opto.processCalls();
     EXPECT_EQ (r.run (64).getSample (0, 0), 2.0f);
     EXPECT_EQ (r.opto.processCalls(), optoCalls);
@@ -524,22 +749,24 @@ TEST (AudioPath, ChoosingThePlayingModelDuringAFadeRunsTheFadeBackWithoutAJump)
 TEST (AudioPath, AThirdModelChosenDuringAFadeFollowsOnceTheFadeHasEnded)
 {
     Rig r;
-    r.prepare();
+    r.prepare (80000.0, 512);
+    r.moveKnob();
     r.clearCounts();
     r.chooseType (1.0f);
-    r.run (512);
-    r.chooseType (0.5f);
+    r.p.setParameter (typeParam, 0.5f);
+    r.p.timerCallback();
     EXPECT_EQ (r.fet.resets, 1) << "the idle model is prepared at once";
 
-    const auto rest = r.run (1536);
+    // Due while the fade to Opto runs: it waits for that fade to end.
+    const auto rest = r.run (r.debounce + 200);
     EXPECT_EQ (r.fet.processCalls(), 0);
-    EXPECT_EQ (rest.getSample (0, 1535), 4.0f);
+    EXPECT_EQ (rest.getSample (0, r.debounce + 199), 4.0f);
 
-    const auto next = r.run (2048);
+    const auto next = r.run (4096);
     EXPECT_EQ (r.fet.resets, 1) << "and not again when its fade starts";
-    for (int i = 0; i < 2048; ++i)
+    for (int i = 0; i < 4096; ++i)
     {
-        const float p = 1.0f - (float) (i + 1) / 2048.0f;
+        const float p = 1.0f - (float) (i + 1) / 4096.0f;
         ASSERT_NEAR (next.getSample (0, i), 4.0f * p + 3.0f * (1.0f - p), 1e-5f) << i;
     }
 }
@@ -565,14 +792,16 @@ TEST (AudioPath, AModelPreparedAheadIsPreparedAgainWhenAKnobMovedBeforeItsFade)
 {
     Rig r;
     r.prepare();
+    r.moveKnob (0.5f);
     r.clearCounts();
 
     // Prepared by the timer with the settings then, but the knob moves before
-    // the next block: the block prepares it again with the new settings.
-    r.chooseType (0.5f);
+    // the switch is due: the switch prepares it again with the new settings.
+    r.p.setParameter (typeParam, 0.5f);
+    r.p.timerCallback();
     EXPECT_EQ (r.fet.resets, 1);
     r.p.setParameter (compParam, 0.65f);
-    r.run (64);
+    r.run (r.debounce + 64);
     EXPECT_EQ (r.fet.resets, 2);
     EXPECT_EQ (r.fet.forceCalcs, 2);
     EXPECT_EQ (r.fet.values[2], 0.65f);
@@ -588,7 +817,8 @@ TEST (AudioPath, AModelPreparedAheadIsPreparedAgainWhenAKnobMovedBeforeItsFade)
     // Chosen again while still prepared for the same settings: not prepared twice.
     r.run (4096);
     r.clearCounts();
-    r.chooseType (0.0f);
+    r.p.setParameter (typeParam, 0.0f);
+    r.p.timerCallback();
     r.chooseType (0.0f);
     r.run (64);
     EXPECT_EQ (r.vca.resets, 1);
@@ -626,7 +856,7 @@ TEST (AudioPath, NonFiniteAudioNeverLeavesAndAPoisonedModelRecovers)
     out = r.run (64, 0.5f);
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE (std::isfinite (out.getSample (0, i)));
-    EXPECT_EQ (r.opto.bufferResets, 2); // switch-in reset, then the recovery
+    EXPECT_EQ (r.opto.bufferResets, 1); // ready from the preparation; then the recovery
     EXPECT_FALSE (r.opto.poisoned);
 }
 
@@ -696,7 +926,6 @@ TEST (AudioPath, RealModelsGiveCleanOutputAtEveryRateAndBlockSize)
                     {
                         switched = true;
                         p.setParameter (typeParam, 1.0f);
-                        std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
                         p.timerCallback();
                         p.setParameter (compParam, 1.0f);
                         p.setParameter (linkParam, 1.0f);
@@ -741,21 +970,18 @@ TEST (AudioPath, ProcessBlockNeverAllocatesWhateverTheControlsDo)
                     p.setCurrentProgram (3);
                     break; // a type change by program
                 case 6:
-                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
                     p.timerCallback();
                     break;
                 case 9:
                     p.setParameter (typeParam, 1.0f);
                     break;
                 case 10:
-                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
                     p.timerCallback();
                     break;
                 case 11:
                     p.setParameter (typeParam, 0.0f);
                     break; // back during the fade
                 case 12:
-                    std::this_thread::sleep_for (std::chrono::milliseconds (60));
                     p.timerCallback();
                     break;
                 case 20:

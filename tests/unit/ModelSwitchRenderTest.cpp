@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <thread>
+#include <vector>
 
-// Fixed renders through the processor with the real models while the type
-// switches between them: the hash of every output sample's bits, taken when
-// the incoming model was prepared at the start of the switching block on the
-// audio thread. Preparing it elsewhere must not change one bit.
+// Renders through the processor with the real models while the type switches
+// between them. Where the incoming model is prepared (by the message thread's
+// timer ahead of the switch, or by the audio thread when the switch is due)
+// and whether the host says it renders offline must not change one bit. The
+// one exception: a knob moved while the debounce of a switch to the VCA model
+// runs, after the timer prepared that model ahead, makes the switch prepare
+// it again, and its warm-up starts from where the first one left it.
 
 namespace
 {
@@ -23,35 +26,52 @@ constexpr int linkParam = HostParameter::linkOn;
 constexpr int compParam = HostParameter::compressor;
 constexpr int levelParam = HostParameter::level;
 
+/** At block `atBlock`: `knobs` (if any), then the type set to `type` (if not NaN). */
 struct Step
 {
     int atBlock;
-    std::function<void (Processor&)> action;
+    float type;
+    std::function<void (Processor&)> knobs;
 };
 
-void chooseType (Processor& p, float value)
+/** How the render runs: whether the message thread's timer runs after each
+    type change or before every block (as it would in real time, preparing
+    models ahead), and whether the host says it renders offline. */
+struct Mode
 {
-    p.setParameter (typeParam, value);
-    std::this_thread::sleep_for (std::chrono::milliseconds (Processor::typeChangeDelayMs + 10));
-    p.timerCallback();
-}
+    const char* name;
+    bool timerAfterTypeChange, timerEveryBlock, offline;
+};
 
-std::uint64_t renderHash (double rate, int block, int numBlocks, const std::vector<Step>& steps)
+std::vector<float> render (double rate, int block, int numBlocks, const std::vector<Step>& steps, const Mode& mode)
 {
     Processor p;
     p.setParameter (compParam, 0.7f);
+    p.setNonRealtime (mode.offline);
     p.prepareToPlay (rate, block);
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    std::uint64_t hash = 14695981039346656037ull;
+    std::vector<float> out;
     std::uint32_t noise = 12345u;
 
     for (int b = 0; b < numBlocks; ++b)
     {
         for (const auto& step : steps)
-            if (step.atBlock == b)
-                step.action (p);
+        {
+            if (step.atBlock != b)
+                continue;
+            if (step.knobs)
+                step.knobs (p);
+            if (! std::isnan (step.type))
+            {
+                p.setParameter (typeParam, step.type);
+                if (mode.timerAfterTypeChange)
+                    p.timerCallback();
+            }
+        }
+        if (mode.timerEveryBlock)
+            p.timerCallback();
 
         for (int i = 0; i < block; ++i)
         {
@@ -66,22 +86,15 @@ std::uint64_t renderHash (double rate, int block, int numBlocks, const std::vect
         p.processBlock (buffer, midi);
 
         for (int ch = 0; ch < 2; ++ch)
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                std::uint32_t bits;
-                const float x = buffer.getSample (ch, i);
-                std::memcpy (&bits, &x, sizeof (bits));
-                hash = (hash ^ bits) * 1099511628211ull;
-            }
-        }
+            out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
     }
-    return hash;
+    return out;
 }
 } // namespace
 
-TEST (ModelSwitchRender, OutputAcrossTypeSwitchesIsBitForBitTheSame)
+TEST (ModelSwitchRender, OutputAcrossTypeSwitchesIsTheSameWhereverTheModelsArePrepared)
 {
+    const float none = std::nanf ("");
     const struct
     {
         const char* name;
@@ -89,46 +102,73 @@ TEST (ModelSwitchRender, OutputAcrossTypeSwitchesIsBitForBitTheSame)
         int block;
         int numBlocks;
         std::vector<Step> steps;
-        std::uint64_t expected;
+        float toleranceWhenPreparedAhead;
     } cases[] = {
-        {"each model in turn, 48k/64", 48000.0, 64, 400, {{20, [] (Processor& p)
-                                                           { chooseType (p, 0.5f); }},
-                                                          {120, [] (Processor& p)
-                                                           { chooseType (p, 1.0f); }},
-                                                          {220, [] (Processor& p)
-                                                           { chooseType (p, 0.0f); }},
-                                                          {320, [] (Processor& p)
-                                                           { chooseType (p, 0.5f); }}},
-         0xcb2a3ed2b13e6c6eull},
-        {"away and back within the fade, 44.1k/512", 44100.0, 512, 60, {{5, [] (Processor& p)
-                                                                         { chooseType (p, 1.0f); }},
-                                                                        {7, [] (Processor& p)
-                                                                         { chooseType (p, 0.0f); }},
-                                                                        {20, [] (Processor& p)
-                                                                         { chooseType (p, 1.0f); }}},
-         0xfa867303821d3570ull},
-        {"a third model chosen during the fade, knobs moving, 96k/333", 96000.0, 333, 120, {{5, [] (Processor& p)
-                                                                                             { chooseType (p, 0.5f); }},
-                                                                                            {7, [] (Processor& p)
-                                                                                             { chooseType (p, 1.0f); }},
-                                                                                            {3, [] (Processor& p)
-                                                                                             { p.setParameter (compParam, 0.2f); p.setParameter (linkParam, 1.0f); }},
-                                                                                            {30, [] (Processor& p)
-                                                                                             { p.setParameter (levelParam, 0.8f); }},
-                                                                                            {31, [] (Processor& p)
-                                                                                             { chooseType (p, 0.0f); }},
-                                                                                            {60, [] (Processor& p)
-                                                                                             { p.setParameter (compParam, 0.9f); chooseType (p, 0.5f); }},
-                                                                                            {62, [] (Processor& p)
-                                                                                             { chooseType (p, 0.0f); }},
-                                                                                            {64, [] (Processor& p)
-                                                                                             { chooseType (p, 1.0f); }}},
-         0xadcf0c2475f53843ull},
+        {"each model in turn, 48k/64", 48000.0, 64, 700, {{20, 0.5f, {}}, {200, 1.0f, {}}, {380, 0.0f, {}}, {560, 0.5f, {}}}, 0.0f},
+        {"away and back within the fade, 80k/512", 80000.0, 512, 60, {{5, 1.0f, {}}, {13, 0.0f, {}}, {30, 1.0f, {}}}, 0.0f},
+        {"a third model chosen during the fade, knobs moving, 96k/333",
+         96000.0,
+         333,
+         160,
+         {{3, none, [] (Processor& p)
+           { p.setParameter (compParam, 0.2f); p.setParameter (linkParam, 1.0f); }},
+          {5, 0.5f, {}},
+          {20, 1.0f, {}},
+          {30, none, [] (Processor& p)
+           { p.setParameter (levelParam, 0.8f); }},
+          {50, 0.0f, {}},
+          {53, none, [] (Processor& p)
+           { p.setParameter (compParam, 0.3f); }},
+          {80, 0.5f, [] (Processor& p)
+           { p.setParameter (compParam, 0.9f); }},
+          {90, 0.0f, {}},
+          {120, 1.0f, {}},
+          {125, none, [] (Processor& p)
+           { p.setParameter (compParam, 0.4f); }}},
+         1e-5f},
     };
+    const Mode modes[] = {
+        {"prepared by the audio thread", false, false, false},
+        {"prepared ahead after each type change", true, false, false},
+        {"timer before every block", false, true, false},
+        {"told offline", false, false, true},
+        {"told offline, timer before every block", false, true, true},
+    };
+
+    // The first switch lands a debounce (50 ms of audio) after the block in
+    // which the type changed: the first sample that differs from a render
+    // without it.
+    {
+        const auto& c = cases[0];
+        const auto withSwitches = render (c.rate, c.block, c.numBlocks, c.steps, modes[0]);
+        const auto vcaOnly = render (c.rate, c.block, c.numBlocks, {}, modes[0]);
+        int firstDifference = -1;
+        for (int t = 0; t < c.block * c.numBlocks && firstDifference < 0; ++t)
+        {
+            const size_t at = (size_t) (t / c.block * 2 * c.block + t % c.block); // left channel
+            if (withSwitches[at] != vcaOnly[at])
+                firstDifference = t;
+        }
+        EXPECT_EQ (firstDifference, 20 * c.block + Processor::debounceLengthForRate (c.rate));
+    }
 
     for (const auto& c : cases)
     {
-        const auto hash = renderHash (c.rate, c.block, c.numBlocks, c.steps);
-        EXPECT_EQ (hash, c.expected) << c.name << ": 0x" << std::hex << hash;
+        const auto reference = render (c.rate, c.block, c.numBlocks, c.steps, modes[0]);
+        for (const auto& mode : modes)
+        {
+            const auto out = render (c.rate, c.block, c.numBlocks, c.steps, mode);
+            ASSERT_EQ (out.size(), reference.size());
+            const bool preparedAhead = ! mode.offline && (mode.timerAfterTypeChange || mode.timerEveryBlock);
+            const float tolerance = preparedAhead ? c.toleranceWhenPreparedAhead : 0.0f;
+            float largest = 0.0f;
+            for (size_t i = 0; i < out.size(); ++i)
+                largest = std::max (largest, std::abs (out[i] - reference[i]));
+            EXPECT_LE (largest, tolerance) << c.name << ", " << mode.name;
+            if (tolerance == 0.0f)
+            {
+                EXPECT_EQ (0, std::memcmp (out.data(), reference.data(), out.size() * sizeof (float))) << c.name << ", " << mode.name;
+            }
+        }
     }
 }

@@ -92,8 +92,9 @@ struct AudioThreadRun
                     processor.setParameter (HostParameter::linkOn, (float) rng.nextInt (0, 1));
                 if (rng.nextInt (0, 400) == 0)
                     processor.setParameter (HostParameter::onBypass, rng.nextInt (0, 3) == 0 ? 0.0f : 1.0f);
-                // The type waits for 50 ms without a further change before the
-                // model switch starts, so it moves every 80 ms of wall time.
+                // The type waits for 50 ms of audio without a further change
+                // before the model switch starts; it moves every 80 ms of wall
+                // time, in which this thread plays more audio than that.
                 if (Clock::now() >= nextTypeChange)
                 {
                     processor.setParameter (HostParameter::compressorType, 0.5f * (rng.next() + 1.0f));
@@ -119,8 +120,8 @@ struct AudioThreadRun
     as a timer would, while an audio thread plays, until both have done
     enough: the message thread five busy and quiet phases, the audio thread
     its blocks, two parameter frenzies and the model switches. The pacing is
-    wall time because the type debounce is; the amount of work is not, so a
-    slow (sanitizer) build does the same work, only longer. */
+    wall time; the amount of work is not, so a slow (sanitizer) build does
+    the same work, only longer. */
 template <typename Step>
 void playUntilEnoughRan (AudioThreadRun& audio, Step messageThreadStep)
 {
@@ -213,7 +214,8 @@ TEST (ProcessorThreads, AutomationProgramChangesAndABSwitchesWhilePlaying)
 
     playUntilEnoughRan (audio, [&] (int step)
                         {
-                   // The type debounce, which the framework's timer would run here.
+                   // The timer, which prepares the chosen model ahead, as the
+                   // framework would run it here.
                    p.timerCallback();
 
                    // Program changes and A/B switches resend the type, which

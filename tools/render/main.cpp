@@ -304,14 +304,10 @@ int main (int argc, char* argv[])
         for (int ch = 0; ch < 2; ++ch)
             output.copyFrom (ch, start, work, ch, 0, n);
 
+        // The new type reached the plug-in with this block; the plug-in counts
+        // its debounce in audio, so the render needs no pause for it.
         if (switchSample >= 0 && ! switchSent && start + n > switchSample)
-        {
-            // The new type reached the plug-in with this block; its debounce
-            // timer runs on the plug-in's message thread in real time, so the
-            // render waits as a real-time host's audio would move on.
             switchSent = true;
-            juce::Thread::sleep (150);
-        }
     }
     plugin->releaseResources();
     plugin.reset();
