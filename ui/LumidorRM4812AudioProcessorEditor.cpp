@@ -246,6 +246,12 @@ LumidorRM4812AudioProcessorEditor::~LumidorRM4812AudioProcessorEditor()
 {
     stopTimer();
 
+    // A window closed while a knob is held ends no drag: the host would be
+    // left with a gesture that never ends (stuck in touch, say).
+    for (int i = 0; i < LumidorRM4812AudioProcessor::numParameters; ++i)
+        if (gestureOpen[(size_t) i])
+            getProcessor().endParameterChangeGesture (i);
+
     // The two dialogs that point at the preset menu go before it; the menu
     // itself goes with the members, after them.
     fileButton_.reset();
@@ -465,7 +471,13 @@ void LumidorRM4812AudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
         return;
 
     sliderBeingDragged = slider;
-    getProcessor().beginParameterChangeGesture (index);
+
+    // A second drag of the same parameter (another touch) is still one gesture.
+    if (! gestureOpen[(size_t) index])
+    {
+        gestureOpen[(size_t) index] = true;
+        getProcessor().beginParameterChangeGesture (index);
+    }
 }
 
 void LumidorRM4812AudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
@@ -479,7 +491,12 @@ void LumidorRM4812AudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
         sliderBeingDragged = nullptr;
 
     auto& processor = getProcessor();
-    processor.endParameterChangeGesture (index);
+
+    if (gestureOpen[(size_t) index])
+    {
+        gestureOpen[(size_t) index] = false;
+        processor.endParameterChangeGesture (index);
+    }
 
     // The timer left the controls alone during the drag: the next tick shows
     // what the processor holds now.

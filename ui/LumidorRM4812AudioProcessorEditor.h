@@ -14,6 +14,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 /** The plug-in's window: the background picture with twenty children at fixed
@@ -96,6 +97,9 @@ private:
         so that values played back meanwhile do not pull it from the mouse. */
     const juce::Slider* sliderBeingDragged = nullptr;
     juce::int32 refreshCount = 0;
+    /** The parameters whose drag gesture the host has been told of and not
+        yet of its end; the destructor ends them. */
+    std::array<bool, LumidorRM4812AudioProcessor::numParameters> gestureOpen{};
 
     std::unique_ptr<Talvor2StateKickButton> fileButton_;
     std::unique_ptr<Talvor2StateKickButton> presetDecButton_;

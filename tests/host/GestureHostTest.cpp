@@ -47,8 +47,9 @@ const char* nameOf (HostEvent::Kind kind)
 }
 
 /** Drags with the display's pointer from `start` (screen coordinates)
-    upwards, a step at a time, letting `pump` run the program between steps. */
-void dragUpwards (juce::Point<int> start, const std::function<void()>& pump)
+    upwards, a step at a time, letting `pump` run the program between steps;
+    with `release` off the button stays down (releaseButton() lets it go). */
+void dragUpwards (juce::Point<int> start, const std::function<void()>& pump, bool release = true)
 {
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
@@ -66,9 +67,20 @@ void dragUpwards (juce::Point<int> start, const std::function<void()>& pump)
     for (int i = 1; i <= 8; ++i)
         step ([&]
               { XTestFakeMotionEvent (display, -1, start.x, start.y - 5 * i, CurrentTime); });
-    step ([&]
-          { XTestFakeButtonEvent (display, 1, False, CurrentTime); });
+    if (release)
+        step ([&]
+              { XTestFakeButtonEvent (display, 1, False, CurrentTime); });
     XCloseDisplay (display);
+}
+
+void releaseButton()
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
 }
 
 /** The events form one gesture: begin, at least one value, end, and nothing
@@ -137,6 +149,45 @@ TEST (OnScreenGestures, KnobDragReachesAVst3HostAsBeginValuesEnd)
 
     expectOneGesture (recorder.events);
     editor.reset();
+    plugin->releaseResources();
+}
+
+// The host closes the window while the user still holds the knob: the
+// gesture ends all the same, or the host keeps the parameter touched.
+TEST (OnScreenGestures, ClosingTheVst3WindowDuringAKnobDragEndsTheGesture)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    auto plugin = HostFixture::loadPrepared (HostFixture::loadVst3, 48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    auto* compression = HostFixture::findParameter (*plugin, "compressor");
+    ASSERT_NE (compression, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (TestSupport::waitUntil ([&]
+                                         { return editor->isShowing(); }));
+    TestSupport::pumpMessagesFor (500);
+
+    ParameterRecorder recorder (*compression);
+    dragUpwards (
+        editor->getScreenPosition() + compressionKnobCentre,
+        []
+        { TestSupport::pumpMessagesFor (30); },
+        false);
+    TestSupport::pumpMessagesFor (100);
+    ASSERT_FALSE (recorder.events.empty()) << "the drag reached nothing";
+
+    editor.reset();
+    TestSupport::pumpMessagesFor (200);
+    releaseButton();
+    TestSupport::pumpMessagesFor (100);
+
+    expectOneGesture (recorder.events);
     plugin->releaseResources();
 }
 

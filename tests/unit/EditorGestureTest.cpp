@@ -155,3 +155,36 @@ TEST_F (EditorGestures, AKnobBeingDraggedIsLeftAloneAndShowsTheParameterAfterwar
     EXPECT_NEAR (knob.getValue(), processor.getParameter (HostParameter::compressor), 1.0e-6);
     EXPECT_NEAR (knob.getValue(), 0.1, 1.0e-6);
 }
+
+// The window closed while the user holds a knob or the type switch (the host
+// closes it, or the user does from the keyboard): no drag end comes, so the
+// editor itself ends what it began, or the host keeps the parameter touched.
+TEST_F (EditorGestures, ClosingTheWindowDuringADragEndsTheGesture)
+{
+    for (const char* name : {"compKnob_", "typeKnob_"})
+    {
+        SCOPED_TRACE (name);
+        auto& e = openEditor();
+        tick (e);
+        GestureRecorder recorder (processor);
+
+        // A press on the control and a move, as the mouse delivers them; no
+        // release follows.
+        auto& slider = TestSupport::child<juce::Slider> (e, name);
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const auto event = [&] (juce::Point<float> at, bool dragged)
+        {
+            return juce::MouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &slider, &slider, now, centre, now, 1, dragged);
+        };
+        slider.mouseDown (event (centre, false));
+        slider.mouseDrag (event (centre.translated (0.0f, -40.0f), true));
+        ASSERT_FALSE (recorder.open.empty()) << "the drag began no gesture";
+
+        editor.reset();
+
+        EXPECT_TRUE (recorder.open.empty()) << "a gesture was left open";
+        EXPECT_EQ (recorder.endsWithoutBegin, 0);
+    }
+}

@@ -323,6 +323,103 @@ TEST_F (OnScreenEditor, KeysForADialogReachItsNameBoxWhereverTheFocusIs)
     }
 }
 
+// Whatever dialog the save browser shows over itself, and however it is
+// closed, the keys typed next go to the name box the user was typing in: a
+// name then Return saves (or makes the folder), never opens the folder menu.
+TEST_F (OnScreenEditor, TypingGoesOnInTheNameBoxAfterEveryDialogOverTheSaveBrowser)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display";
+
+    ASSERT_TRUE (presetFolder().getChildFile ("Existing Folder").createDirectory().wasOk());
+    ASSERT_TRUE (presetFolder().getChildFile ("Existing.trmp").replaceWithText ("<talvorPatch/>"));
+    const auto locked = presetFolder().getChildFile ("Locked.trmp");
+    ASSERT_TRUE (locked.replaceWithText ("<talvorPatch/>"));
+    ASSERT_TRUE (locked.setReadOnly (true));
+
+    struct Case
+    {
+        const char* what;
+        bool newFolder; // typed into the new-folder dialog, opened by its button
+        const char* typed;
+        bool thenReturn;       // brings up a message, or makes the folder
+        const char* closeWith; // the button of the dialog now modal that is clicked
+        const char* thenTyped; // then Return
+        const char* made;      // below the preset folder
+    };
+    const std::string tooLong (300, 'n');
+    const Case cases[] = {
+        {"new folder made with Return", true, "Drums", true, nullptr, "Kick", "Kick.trmp"},
+        {"new folder made with OK", true, "Bass", false, "OK", "Line", "Line.trmp"},
+        {"new folder cancelled", true, "Never", false, "CANCEL", "Snare", "Snare.trmp"},
+        // A refused folder name is kept for mending: the keys add to it.
+        {"folder name refused", true, "Existing Folder", true, "OK", " Two", "Existing Folder Two"},
+        {"overwrite question cancelled", false, "Existing", true, "CANCEL", "Hats", "Hats.trmp"},
+        {"read-only preset reported", false, "Locked", true, "OK", "Ride", "Ride.trmp"},
+        {"too long a name reported", false, tooLong.c_str(), true, "OK", "Crash", "Crash.trmp"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& editor = openEditor();
+        {
+            OnScreen screen (editor);
+            ASSERT_TRUE (screen.isFocused());
+
+            editor.fileMenuResult (LumidorRM4812AudioProcessorEditor::savePresetAsItem);
+            auto& browser = child<juce::Component> (editor, "savePresetBrowser_");
+            auto* nameBox = nameBoxOf (fileListOf (editor));
+            ASSERT_NE (nameBox, nullptr);
+            ASSERT_TRUE (waitUntil ([&]
+                                    { return nameBox->hasKeyboardFocus (false); },
+                                    2000));
+
+            if (c.newFolder)
+                screen.clickCentreOf (child<juce::Component> (browser, "New Folder"));
+
+            screen.type (c.typed);
+
+            if (c.thenReturn)
+                screen.press (juce::KeyPress (juce::KeyPress::returnKey));
+
+            if (c.closeWith != nullptr)
+            {
+                auto* dialog = juce::Component::getCurrentlyModalComponent();
+                ASSERT_NE (dialog, nullptr);
+                ASSERT_NE (dialog, &browser) << "no dialog came up";
+                auto& button = child<juce::Component> (*dialog, c.closeWith);
+                // A button greyed until its timer has seen the typed name.
+                waitUntil ([&]
+                           { return button.isEnabled(); });
+                screen.clickCentreOf (button);
+            }
+
+            // The folder dialog's own refusal leads back to the folder name,
+            // every other dialog to the preset name.
+            screen.type (c.thenTyped);
+            screen.press (juce::KeyPress (juce::KeyPress::returnKey));
+
+            const auto made = presetFolder().getChildFile (c.made);
+            EXPECT_TRUE (waitUntil ([&]
+                                    { return made.exists(); }))
+                << made.getFullPathName() << ", focus on " << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("nothing"));
+
+            if (c.newFolder && juce::String (c.closeWith) != "CANCEL")
+            {
+                EXPECT_TRUE (presetFolder().getChildFile (c.typed).isDirectory());
+            }
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            closeModals();
+        }
+
+        this->editor.reset();
+    }
+
+    locked.setReadOnly (false);
+}
+
 // A menu entry that opens nothing: what the menu covered is painted again,
 // whatever the display does with the uncovered area.
 TEST_F (OnScreenEditor, AMenuChoiceThatOpensNothingRepaintsWhatTheMenuCovered)

@@ -78,6 +78,8 @@ protected:
 
     juce::String activePath() { return processor.getPresetPath (3, 1); }
     juce::String questionText() { return findChild<juce::Label> (*question, "titleText_")->getText(); }
+    /** The browser's own message line. */
+    juce::String messageLine() { return findChild<juce::Label> (*browser, "titleText_")->getText(); }
 
     static bool isPresetFile (const juce::File& f) { return f.loadFileAsString().contains ("talvorPatch"); }
 
@@ -201,17 +203,18 @@ TEST_F (PresetBrowserTest, OkAndNewFolderAreUsableOnlyInsideThePresetFolder)
         const char* typed;
         const char* ok;
         const char* newFolder;
+        bool saysWhy; // the message line tells why both are greyed
     };
     const Case cases[] = {
-        {presets, "", "off", "on"}, // no name yet
-        {presets, "Song", "on", "on"},
-        {presets, "Sub", "off", "on"}, // a folder
-        {presets.getChildFile ("Sub"), "Song", "on", "on"},
-        {outside, "", "off", "off"},
-        {outside, "Song", "off", "off"},
-        {sibling, "Song", "off", "off"}, // its path merely starts with the preset folder's
-        {differentCase, "Song", "off", "off"},
-        {presets, "Song", "on", "on"}, // and back in
+        {presets, "", "off", "on", false}, // no name yet
+        {presets, "Song", "on", "on", false},
+        {presets, "Sub", "off", "on", false}, // a folder
+        {presets.getChildFile ("Sub"), "Song", "on", "on", false},
+        {outside, "", "off", "off", true},
+        {outside, "Song", "off", "off", true},
+        {sibling, "Song", "off", "off", true}, // its path merely starts with the preset folder's
+        {differentCase, "Song", "off", "off", true},
+        {presets, "Song", "on", "on", false}, // and back in
     };
 
     for (const auto& c : cases)
@@ -219,6 +222,7 @@ TEST_F (PresetBrowserTest, OkAndNewFolderAreUsableOnlyInsideThePresetFolder)
         type (c.folder, c.typed);
         EXPECT_EQ (usability (findChild (*browser, "OK")), c.ok) << c.folder.getFullPathName() << " '" << c.typed << "'";
         EXPECT_EQ (usability (findChild (*browser, "New Folder")), c.newFolder) << c.folder.getFullPathName() << " '" << c.typed << "'";
+        EXPECT_EQ (messageLine(), c.saysWhy ? juce::String (TalvorPresetBrowser::outsideReason) : juce::String()) << c.folder.getFullPathName() << " '" << c.typed << "'";
     }
 
     browser->hide();
@@ -246,6 +250,7 @@ TEST_F (PresetBrowserTest, TypedNamesThatLeadOutOfThePresetFolderAreRefused)
     {
         type (presets, name);
         EXPECT_EQ (usability (findChild (*browser, "OK")), "off") << name;
+        EXPECT_EQ (messageLine(), TalvorPresetBrowser::outsideReason) << name;
 
         // Even asked directly, nothing is written and nothing is asked.
         browser->savePreset();
@@ -253,6 +258,19 @@ TEST_F (PresetBrowserTest, TypedNamesThatLeadOutOfThePresetFolderAreRefused)
             EXPECT_FALSE (f.exists()) << name << " -> " << f.getFullPathName();
         EXPECT_FALSE (question->isVisible()) << name;
         EXPECT_TRUE (browser->isVisible()) << name;
+        EXPECT_EQ (activePath(), untouched) << name;
+
+        // Return in the name box, as the user ends a name: the browser goes
+        // to the folder the name leads to and still says why it cannot save.
+        auto* nameBox = childOfType<juce::TextEditor> (*list);
+        ASSERT_NE (nameBox, nullptr);
+        nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        runPendingMessages();
+        browser->timerCallback();
+        EXPECT_EQ (usability (findChild (*browser, "OK")), "off") << name;
+        EXPECT_EQ (usability (findChild (*browser, "New Folder")), "off") << name;
+        EXPECT_EQ (messageLine(), TalvorPresetBrowser::outsideReason) << name;
+        EXPECT_FALSE (question->isVisible()) << name;
         EXPECT_EQ (activePath(), untouched) << name;
     }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The built LV2's window in a GUI build of the JACK host (jalv.gtk3 or
 # jalv.qt5), used as a user does: click FILE, click Save Preset As..., type a
-# name, press Return: the preset is saved. The host embeds the plug-in's own
-# X window in its window; keys reach the name box only when the X server's
+# name, press Return: the preset is saved; then a new folder made from
+# Save Preset As... and a preset name typed after it. The host embeds the
+# plug-in's own X window in its window; keys reach the name box only when the X server's
 # input focus comes to the plug-in's window. The JACK server (dummy driver)
 # is this script's own (tests/support/jack-server.sh).
 #
@@ -57,4 +58,5 @@ else
     screenshot "$(basename "$host")-save-as"
     failed=1
 fi
+new_folder_then_save "$host" || failed=1
 exit "$failed"

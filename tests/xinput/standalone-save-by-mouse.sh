@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The standalone app as a user drives it with the mouse: click FILE, click a
 # save entry, type a name, press Return: the preset is saved under that name.
+# Then in Save Preset As... a new folder first: click NEW FOLDER, type its
+# name, Return, and the preset name typed next is saved too.
 # Keys go in through the X server, so they reach the name box only when the
 # app holds the server's input focus there.
 #
@@ -33,4 +35,6 @@ for entry in 1 2; do
         click_editor 245 411
     fi
 done
+
+new_folder_then_save standalone || failed=1
 exit "$failed"

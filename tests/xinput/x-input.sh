@@ -114,3 +114,34 @@ screenshot() {
 saved_preset() {
     [ -n "$(find "$HOME" -name "$1.trmp" -type f 2>/dev/null)" ]
 }
+
+# saved_folder NAME: a folder of that name exists below HOME.
+saved_folder() {
+    [ -n "$(find "$HOME" -name "$1" -type d 2>/dev/null)" ]
+}
+
+# new_folder_then_save LABEL: FILE > Save Preset As... > NEW FOLDER, types
+# "Drums" with Return (the folder is made), then "Kick" with Return: the
+# preset is saved. The keys after the new folder go to the preset name box
+# only when it has them back. LABEL names the screenshots.
+new_folder_then_save() {
+    click_editor 34 17
+    choose_menu_entry 2
+    sleep 0.5
+    click_editor 82 361
+    sleep 0.5
+    type_name "Drums"
+    if ! wait_for 5 saved_folder "Drums"; then
+        echo "FAIL: $1: NEW FOLDER: \"Drums\" typed with Return made no folder"
+        screenshot "$1-new-folder"
+        return 1
+    fi
+    sleep 0.5
+    type_name "Kick"
+    if ! wait_for 5 saved_preset "Kick"; then
+        echo "FAIL: $1: after NEW FOLDER, \"Kick\" typed with Return saved nothing"
+        screenshot "$1-after-new-folder"
+        return 1
+    fi
+    echo "ok: $1: after NEW FOLDER the typed name \"Kick\" was saved"
+}

@@ -417,3 +417,8 @@ bool TalvorFileBrowser::keyPressed (const juce::KeyPress& key)
 {
     return mode == saveFileMode && TalvorModalHandOver::passKeyToTextBox (*this, getFileNameBox(), key);
 }
+
+std::unique_ptr<juce::ComponentTraverser> TalvorFileBrowser::createKeyboardFocusTraverser()
+{
+    return TalvorModalHandOver::textBoxFirstTraverser (mode == saveFileMode ? getFileNameBox() : nullptr);
+}

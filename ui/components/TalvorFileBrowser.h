@@ -99,6 +99,12 @@ public:
         dialog go to the file name box (TalvorModalHandOver::passKeyToTextBox). */
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** In save mode the focus given to the dialog goes to the file name box:
+        when it is shown, and when a dialog over it (a message, a question,
+        the new-folder dialog) hides with the focus inside it. Otherwise it
+        would go to the folder box, where Return opens the folder menu. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     /** Same table as TalvorAlertComponent::loadButtonImage. */
     static juce::Image loadButtonImage (int id);
 

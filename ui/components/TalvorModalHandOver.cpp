@@ -2,6 +2,30 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace
+{
+/** The framework's keyboard order, except that the text box comes first. */
+class TextBoxFirstTraverser : public juce::KeyboardFocusTraverser
+{
+public:
+    explicit TextBoxFirstTraverser (juce::TextEditor* boxToFavour)
+        : box (boxToFavour)
+    {
+    }
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        if (box != nullptr && parent != nullptr && parent->isParentOf (box) && box->isShowing() && box->isEnabled())
+            return box;
+
+        return juce::KeyboardFocusTraverser::getDefaultComponent (parent);
+    }
+
+private:
+    juce::Component::SafePointer<juce::TextEditor> box;
+};
+} // namespace
+
 void TalvorModalHandOver::enter (juce::Component& dialog, bool handOver)
 {
     if (dialog.isCurrentlyModal (false))
@@ -55,4 +79,9 @@ bool TalvorModalHandOver::passKeyToTextBox (juce::Component& dialog, juce::TextE
     // Where the window cannot take the focus (a host that keeps it and passes
     // the keys on), the box still takes the key.
     return box->keyPressed (key);
+}
+
+std::unique_ptr<juce::ComponentTraverser> TalvorModalHandOver::textBoxFirstTraverser (juce::TextEditor* box)
+{
+    return std::make_unique<TextBoxFirstTraverser> (box);
 }

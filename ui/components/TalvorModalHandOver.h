@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 /** The modal state of one dialog that lies over its parent.
 
     A dialog shown from inside another dialog takes the modal state from its
@@ -43,6 +45,14 @@ public:
         chosen from): its keys come to the modal dialog, and the user, who
         sees the text box waiting, meant them for the box. */
     static bool passKeyToTextBox (juce::Component& dialog, juce::TextEditor* box, const juce::KeyPress& key);
+
+    /** For a dialog's createKeyboardFocusTraverser(): the keyboard focus
+        given to the dialog as a whole goes to its text box (while the box is
+        showing and enabled), not to the first control in reading order.
+        The framework does that whenever a dialog shown over this one hides
+        with the focus inside it (a message's OK clicked, a new folder made):
+        the user goes on typing where the dialog left off. */
+    static std::unique_ptr<juce::ComponentTraverser> textBoxFirstTraverser (juce::TextEditor* box);
 
 private:
     bool tookFromParent = false;

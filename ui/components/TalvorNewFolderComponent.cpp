@@ -191,3 +191,8 @@ bool TalvorNewFolderComponent::keyPressed (const juce::KeyPress& key)
 {
     return TalvorModalHandOver::passKeyToTextBox (*this, textEditor_.get(), key);
 }
+
+std::unique_ptr<juce::ComponentTraverser> TalvorNewFolderComponent::createKeyboardFocusTraverser()
+{
+    return TalvorModalHandOver::textBoxFirstTraverser (textEditor_.get());
+}

@@ -55,6 +55,10 @@ public:
         name field (TalvorModalHandOver::passKeyToTextBox). */
     bool keyPressed (const juce::KeyPress& key) override;
 
+    /** The focus given to the dialog goes to the name field, also when a
+        refusal shown over it is closed. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
 protected:
     juce::Image backgroundImage;
     bool changeParentModal = false;

@@ -8,6 +8,9 @@ namespace
 {
 const juce::String presetExtension (".trmp");
 
+/** The free corner under New Folder, left of CANCEL. */
+const juce::Rectangle<int> outsideReasonArea (16, 389, 132, 48);
+
 /** True when every name of relative (a path below folder) fits the file
     system's limit on the length of a file name. */
 bool namesFit (const juce::File& folder, const juce::String& relative)
@@ -81,6 +84,14 @@ void TalvorPresetBrowser::show()
     }
 
     TalvorFileBrowser::show();
+
+    // The browser's message line sits in the free corner under New Folder,
+    // so it does not cover the caption.
+    if (titleText_ != nullptr)
+    {
+        titleText_->setBounds (outsideReasonArea);
+        titleText_->setFont (juce::Font (13.0f));
+    }
 }
 
 void TalvorPresetBrowser::timerCallback()
@@ -94,7 +105,9 @@ void TalvorPresetBrowser::timerCallback()
 
     const auto selected = fileBrowser_->getSelectedFile (0);
 
-    if (PathContainment::isInside (selected, LumidorRM4812AudioProcessor::getUserPresetFolder(), true))
+    const auto usable = PathContainment::isInside (selected, LumidorRM4812AudioProcessor::getUserPresetFolder(), true);
+
+    if (usable)
     {
         setButtonUsable (okButton_.get(), fileBrowser_->currentFileIsValid());
         setButtonUsable (newFolderButton_.get(), true);
@@ -104,6 +117,10 @@ void TalvorPresetBrowser::timerCallback()
         setButtonUsable (okButton_.get(), false);
         setButtonUsable (newFolderButton_.get(), false);
     }
+
+    // Greyed buttons alone leave the user guessing why Return does nothing.
+    if (titleText_ != nullptr)
+        titleText_->setText (usable ? juce::String() : outsideReason, juce::dontSendNotification);
 }
 
 void TalvorPresetBrowser::okButtonClicked()

@@ -40,7 +40,8 @@ public:
 
     /** The file browser's timer work (the name box's focus), then OK usable
         only for a file name inside the preset folder, New Folder only while
-        the selection is inside it. */
+        the selection is inside it. While the selection lies outside, the
+        browser's message line (titleText_) says why both are greyed. */
     void timerCallback() override;
     void okButtonClicked() override;
     void cancelButtonClicked() override;
@@ -53,6 +54,10 @@ public:
 
     /** Shows message over the browser (one OK, the warning icon). */
     void showMessage (const juce::String& message);
+
+    /** What the message line says while the selection lies outside the
+        preset folder. */
+    static constexpr const char* outsideReason = "Presets are saved only inside the preset folder.";
 
 protected:
     TalvorPresetMenu* presetMenu = nullptr;
