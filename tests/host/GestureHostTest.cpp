@@ -121,6 +121,20 @@ struct ParameterRecorder : juce::AudioProcessorParameter::Listener
     juce::AudioProcessorParameter& parameter;
     std::vector<HostEvent> events;
 };
+
+// Opens the plug-in's window on the display, as a host shows it, and waits
+// until the plug-in's view has mapped inside it.
+void showEditor (juce::AudioPluginInstance& plugin, std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    editor.reset (plugin.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (TestSupport::waitUntil ([&]
+                                         { return editor->isShowing(); }));
+    TestSupport::pumpMessagesFor (500);
+}
 } // namespace
 
 TEST (OnScreenGestures, KnobDragReachesAVst3HostAsBeginValuesEnd)
@@ -132,15 +146,8 @@ TEST (OnScreenGestures, KnobDragReachesAVst3HostAsBeginValuesEnd)
     ASSERT_NE (plugin, nullptr);
     auto* compression = HostFixture::findParameter (*plugin, "compressor");
     ASSERT_NE (compression, nullptr);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (TestSupport::waitUntil ([&]
-                                         { return editor->isShowing(); }));
-    TestSupport::pumpMessagesFor (500); // the plug-in's view maps inside the host's window
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ASSERT_NO_FATAL_FAILURE (showEditor (*plugin, editor));
 
     ParameterRecorder recorder (*compression);
     dragUpwards (editor->getScreenPosition() + compressionKnobCentre, []
@@ -163,15 +170,8 @@ TEST (OnScreenGestures, ClosingTheVst3WindowDuringAKnobDragEndsTheGesture)
     ASSERT_NE (plugin, nullptr);
     auto* compression = HostFixture::findParameter (*plugin, "compressor");
     ASSERT_NE (compression, nullptr);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (TestSupport::waitUntil ([&]
-                                         { return editor->isShowing(); }));
-    TestSupport::pumpMessagesFor (500);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    ASSERT_NO_FATAL_FAILURE (showEditor (*plugin, editor));
 
     ParameterRecorder recorder (*compression);
     dragUpwards (
