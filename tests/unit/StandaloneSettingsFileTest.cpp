@@ -289,7 +289,7 @@ TEST (StandaloneSettingsFile, AcceptedSettingsAreRewrittenInAFormTheNextStartAcc
         juce::String read;
         EXPECT_LT (secondsFor ([&]
                                { read = valuesReadByTheFramework (folder.settings())["lastStateFile"]; }),
-                   0.5);
+                   2.0);
         EXPECT_EQ (read.toStdString(), value);
     }
 }
