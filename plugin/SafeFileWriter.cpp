@@ -11,6 +11,9 @@ namespace
 {
 const juce::String temporaryPrefix (".LumidorRM4812-save-");
 
+/** The hex digits after the prefix: the whole of a temporary name's end. */
+constexpr int suffixLength = 12;
+
 /** Write permission bits of anybody. */
 constexpr mode_t anyWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -55,7 +58,7 @@ SafeFileWriter::Outcome outcomeOf (int error, const juce::File& folder)
 juce::String randomSuffix()
 {
     auto& random = juce::Random::getSystemRandom();
-    return juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16).getLastCharacters (12);
+    return juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16).getLastCharacters (suffixLength);
 }
 
 bool writeAll (int fd, const char* data, size_t numBytes)
@@ -226,23 +229,35 @@ int SafeFileWriter::maxNameBytes (const juce::File& folder)
 
 bool SafeFileWriter::isTemporaryName (const juce::String& fileName)
 {
+    return fileName.length() == temporaryPrefix.length() + suffixLength
+           && fileName.startsWith (temporaryPrefix)
+           && fileName.substring (temporaryPrefix.length()).containsOnly ("0123456789abcdef");
+}
+
+bool SafeFileWriter::isReservedName (const juce::String& fileName)
+{
     return fileName.startsWith (temporaryPrefix);
 }
 
 void SafeFileWriter::removeStaleTemporaries (const juce::File& folder, juce::RelativeTime maxAge)
 {
-    if (! folder.isDirectory())
+    struct stat folderInfo;
+
+    if (! statPath (folder, folderInfo) || ! S_ISDIR (folderInfo.st_mode))
         return;
 
     const auto cutOff = juce::Time::getCurrentTime() - maxAge;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, temporaryPrefix + "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, temporaryPrefix + "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
     {
         const auto& file = entry.getFile();
         struct stat info;
 
-        // Only regular files of our naming, seen without following links.
-        if (! isTemporaryName (file.getFileName()) || ! statPath (file, info, false) || ! S_ISREG (info.st_mode))
+        // Only regular files of exactly our naming, seen without following
+        // links, and on the folder's own file system (never a file mounted
+        // over one of those names).
+        if (! isTemporaryName (file.getFileName()) || ! statPath (file, info, false) || ! S_ISREG (info.st_mode)
+            || info.st_dev != folderInfo.st_dev)
             continue;
 
         if (juce::Time ((juce::int64) info.st_mtime * 1000) < cutOff)

@@ -48,14 +48,20 @@ public:
         be asked. */
     static int maxNameBytes (const juce::File& folder);
 
-    /** True for the names of the temporary files this class makes. */
+    /** True for exactly the names of the temporary files this class makes
+        (a fixed prefix and twelve lower-case hex digits), and no others. */
     static bool isTemporaryName (const juce::String& fileName);
 
-    /** Removes the temporary files of this class in folder and its
-        sub-folders (symbolic links are not followed) that were last changed
-        longer than maxAge ago: leftovers of a process that was killed or
-        died while saving. Younger ones may belong to a save in progress in
-        another process and stay. */
+    /** True for names that start as the temporary names do: a save must not
+        make such a file, which could be taken for a leftover. */
+    static bool isReservedName (const juce::String& fileName);
+
+    /** Removes the temporary files of this class directly in folder (not in
+        its sub-folders) that were last changed longer than maxAge ago:
+        leftovers of a process that was killed or died while saving. Younger
+        ones may belong to a save in progress in another process and stay.
+        Nothing but regular files with exactly the temporary names, on the
+        folder's own file system, is removed. */
     static void removeStaleTemporaries (const juce::File& folder, juce::RelativeTime maxAge);
 
 private:

@@ -1,11 +1,15 @@
 #include "plugin/StandaloneSettingsFile.h"
 
 #include "plugin/RegularFile.h"
+#include "plugin/SafeFileWriter.h"
 #include "plugin/XmlParseGuard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -58,6 +62,16 @@ bool hasPlainNames (const juce::XmlElement& root)
 
     return true;
 }
+
+// The framework's settings writer tries its XML parser on every value and
+// keeps what parses as a child element; that parser gets past the first
+// character other than its own white space only when it is '<'.
+bool frameworkParsesAsXml (const juce::String& value)
+{
+    auto p = value.getCharPointer();
+    p.incrementToEndOfWhitespace();
+    return *p == '<';
+}
 } // namespace
 
 //==============================================================================
@@ -97,39 +111,50 @@ std::optional<juce::String> StandaloneSettingsFile::canonicalText (const juce::S
 
     // The values as the framework's reader takes them from its file: each
     // named value element gives its first child as text, or its value
-    // attribute; a later one of the same name replaces an earlier one.
-    juce::StringPairArray values (false);
+    // attribute; a later one of the same name replaces an earlier one in its
+    // place. The framework's reader finds that place by a search through all
+    // values for each one, so it is handed no more than the app could have
+    // written; here an index keeps the check itself linear.
+    std::vector<std::pair<juce::String, juce::String>> values;
+    std::unordered_map<juce::String, size_t> indexOf;
+    int numValueElements = 0;
 
     for (auto* e : document->getChildWithTagNameIterator (valueTag))
     {
+        if (++numValueElements > maxValues)
+            return {};
+
         const auto name = e->getStringAttribute (nameAttribute);
 
-        if (name.isNotEmpty())
-            values.set (name,
-                        e->getFirstChildElement() != nullptr
-                            ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                            : e->getStringAttribute (valueAttribute));
+        if (name.isEmpty())
+            continue;
+
+        auto value = e->getFirstChildElement() != nullptr
+                         ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                         : e->getStringAttribute (valueAttribute);
+
+        if (const auto [it, isNew] = indexOf.try_emplace (name, values.size()); isNew)
+            values.emplace_back (name, std::move (value));
+        else
+            values[it->second].second = std::move (value);
     }
 
     // Written back as the framework's writer does: a value that is XML as a
-    // child element, anything else as the value attribute. The framework's
-    // parser is handed every value that holds markup (its writer tries each
-    // one), so such a value must be XML the strict reader reads; a value
-    // without '<' never gets past that parser's first character.
+    // child element, anything else as the value attribute. Its parser is
+    // handed every value that starts with markup, so such a value must be
+    // XML the strict reader reads; any other value (a file name holding
+    // '<', say) never gets past that parser's first character.
     juce::XmlElement canonical (fileTag);
 
-    for (int i = 0; i < values.size(); ++i)
+    for (const auto& [name, value] : values)
     {
-        const auto& name = values.getAllKeys()[i];
-        const auto& value = values.getAllValues()[i];
-
         if (name == pluginStateKey && value.isNotEmpty() && ! isIntactBase64Block (value))
             return {};
 
         auto* e = canonical.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, name);
 
-        if (value.containsChar ('<'))
+        if (frameworkParsesAsXml (value))
         {
             auto tree = XmlParseGuard::parseDocument (value);
 
@@ -144,7 +169,19 @@ std::optional<juce::String> StandaloneSettingsFile::canonicalText (const juce::S
         }
     }
 
-    return canonical.toString();
+    // The written form escapes what the file may hold plainly, and can be
+    // several times as long: it must still be read at the next start. The
+    // framework's reader also takes time growing with the square of the
+    // number of escaped characters in a value (each one it reads goes to the
+    // end of the text read so far), so their number is bounded as well.
+    auto written = canonical.toString();
+    const auto* utf8 = written.toRawUTF8();
+    const auto numBytes = written.getNumBytesAsUTF8();
+
+    if (numBytes > (size_t) XmlParseGuard::maxDocumentBytes || std::count (utf8, utf8 + numBytes, '&') > maxEscapedCharacters)
+        return {};
+
+    return written;
 }
 
 juce::File StandaloneSettingsFile::damagedName (const juce::File& settingsFile)
@@ -160,8 +197,16 @@ juce::File StandaloneSettingsFile::damagedName (const juce::File& settingsFile)
 
 StandaloneSettingsFile::Result StandaloneSettingsFile::prepare (const juce::File& settingsFile)
 {
+    const auto resultOf = [] (Outcome outcome, juce::File movedTo = {})
+    {
+        Result r;
+        r.outcome = outcome;
+        r.movedTo = std::move (movedTo);
+        return r;
+    };
+
     if (! settingsFile.exists() && ! settingsFile.isSymbolicLink())
-        return {};
+        return resultOf (Outcome::absent);
 
     std::vector<char> bytes;
     std::optional<juce::String> canonical;
@@ -175,19 +220,27 @@ StandaloneSettingsFile::Result StandaloneSettingsFile::prepare (const juce::File
         const auto numBytes = canonical->getNumBytesAsUTF8();
 
         if (numBytes == bytes.size() && std::memcmp (utf8, bytes.data(), numBytes) == 0)
-            return {Outcome::intact, {}};
+            return resultOf (Outcome::intact);
 
-        juce::TemporaryFile replacement (settingsFile);
+        // Readable settings are never moved aside only because they cannot
+        // be written back (a full disk, a read-only file or folder): the
+        // file stays, and the caller gets the settings in their safe form.
+        const auto written = SafeFileWriter::write (settingsFile, utf8, numBytes);
 
-        if (replacement.getFile().replaceWithData (utf8, numBytes) && replacement.overwriteTargetFileWithTemporary())
-            return {Outcome::rewritten, {}};
+        if (written == SafeFileWriter::Outcome::written)
+            return resultOf (Outcome::rewritten);
+
+        auto result = resultOf (Outcome::unwritable);
+        result.canonical = std::move (*canonical);
+        result.writeFailure = written;
+        return result;
     }
 
     const auto target = damagedName (settingsFile);
 
     // A rename moves whatever the name holds: a folder, a pipe, a dangling link.
     if (std::rename (settingsFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return {Outcome::movedAside, target};
+        return resultOf (Outcome::movedAside, target);
 
-    return {Outcome::unusable, {}};
+    return resultOf (Outcome::unusable);
 }

@@ -20,15 +20,60 @@ StandaloneApp::StandaloneApp()
     {
         // The framework must not read it: this run keeps its settings in a
         // folder of its own, and the damaged file stays where it is.
-        const auto folder = juce::File::createTempFile ("settings");
-        folder.createDirectory();
-        options.folderName = folder.getFullPathName();
+        options.folderName = makeOwnSettingsFolder().getFullPathName();
         std::cerr << getApplicationName() << ": the settings file " << settingsFile.getFullPathName()
                   << " could not be read nor moved aside; this run starts with default settings and does not keep them."
                   << std::endl;
     }
+    else if (result.outcome == StandaloneSettingsFile::Outcome::unwritable)
+    {
+        // Readable, but not in the form the framework reads safely, and it
+        // cannot be written back: the file stays as it is, and this run reads
+        // that form from a folder of its own (where even that copy cannot be
+        // written, it starts with default settings).
+        const auto folder = makeOwnSettingsFolder();
+        options.folderName = folder.getFullPathName();
+        const bool copied = SafeFileWriter::write (options.getDefaultFile(), result.canonical.toRawUTF8(), result.canonical.getNumBytesAsUTF8())
+                            == SafeFileWriter::Outcome::written;
+
+        std::cerr << getApplicationName() << ": the settings file " << settingsFile.getFullPathName()
+                  << " could not be rewritten (" << describe (result.writeFailure) << ") and is kept as it was; this run "
+                  << (copied ? "uses its settings" : "starts with default settings") << " and does not keep changes to them."
+                  << std::endl;
+    }
 
     appProperties.setStorageParameters (options);
+}
+
+juce::File StandaloneApp::makeOwnSettingsFolder()
+{
+    ownSettingsFolder = juce::File::createTempFile ("settings");
+    ownSettingsFolder.createDirectory();
+    return ownSettingsFolder;
+}
+
+const char* StandaloneApp::describe (SafeFileWriter::Outcome outcome)
+{
+    using Outcome = SafeFileWriter::Outcome;
+
+    switch (outcome)
+    {
+        case Outcome::noSpace:
+            return "the disk is full";
+        case Outcome::readOnlyDisk:
+            return "the disk is read-only";
+        case Outcome::readOnlyFolder:
+        case Outcome::noPermission:
+            return "its folder may not be written";
+        case Outcome::readOnlyFile:
+            return "the file is read-only";
+        case Outcome::nameTooLong:
+        case Outcome::notAFile:
+        case Outcome::failed:
+        case Outcome::written:
+        default:
+            return "a write error";
+    }
 }
 
 // The framework's standalone app keeps its settings in ~/.config/<name>.settings.
@@ -87,6 +132,12 @@ void StandaloneApp::shutdown()
 {
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+
+    if (ownSettingsFolder != juce::File())
+    {
+        appProperties.closeFiles();
+        ownSettingsFolder.deleteRecursively();
+    }
 }
 
 void StandaloneApp::systemRequestedQuit()

@@ -5,6 +5,7 @@
 
 #include "DialogTestSupport.h"
 #include "EditorTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "plugin/SafeFileWriter.h"
 #include "ui/components/TalvorPresetBrowser.h"
 #include "ui/components/TalvorPresetMenu.h"
@@ -437,22 +438,26 @@ TEST_F (PresetSave, WhatAKilledSaveLeavesIsNeverListedAndGoesOnceItIsOld)
             temporaries.add (f);
 
     ASSERT_EQ (temporaries.size(), 2);
-    const auto young = temporaries[0];
-    const auto old = temporaries[1];
-    ASSERT_TRUE (old.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10)));
+    const bool firstInSub = temporaries[0].getParentDirectory() != presetFolder();
+    const auto inFolder = temporaries[firstInSub ? 1 : 0];
+    const auto inSub = temporaries[firstInSub ? 0 : 1];
+    ASSERT_EQ (inSub.getParentDirectory(), presetFolder().getChildFile ("Sub"));
+    ASSERT_TRUE (inSub.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10)));
 
     for (const auto& f : temporaries)
     {
-        EXPECT_TRUE (f.getFileName().startsWithChar ('.')) << f.getFileName();
+        EXPECT_TRUE (SafeFileWriter::isTemporaryName (f.getFileName())) << f.getFileName();
         EXPECT_LT (f.getFileName().getNumBytesAsUTF8(), 40) << f.getFileName();
     }
 
-    // The window opens anew (the app started again): the old leftover goes,
-    // the young one (a save in progress elsewhere, perhaps) stays unlisted.
+    // The window opens anew (the app started again). The young leftover (a
+    // save in progress elsewhere, perhaps) stays unlisted; so does the old
+    // one in the sub-folder: opening a window, a menu click, a program or
+    // A/B switch never walk the tree below the preset folder, which may be
+    // large, or another disk mounted there.
     auto& reopened = openEditor();
     tick (reopened);
-    EXPECT_FALSE (old.exists());
-    EXPECT_TRUE (young.exists());
+    EXPECT_TRUE (inFolder.exists());
 
     auto& menu = child<TalvorPresetMenu> (reopened, "presetMenu_");
     juce::StringArray listed;
@@ -469,10 +474,75 @@ TEST_F (PresetSave, WhatAKilledSaveLeavesIsNeverListedAndGoesOnceItIsOld)
     }
     EXPECT_FALSE (editorAlert().isVisible());
 
-    // Once it is old too, the next scan of the menu removes it.
-    ASSERT_TRUE (young.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (TalvorPresetMenu::staleSaveMinutes + 1)));
-    menu.setSelectedFilePath (menu.getSelectedFilePath());
-    EXPECT_FALSE (young.exists());
+    menu.mouseDown (WidgetTestSupport::mouseAt (menu, {10.0f, 10.0f}));
+    juce::PopupMenu::dismissAllActiveMenus();
+    processor.setCurrentProgram (3);
+    tick (reopened);
+    click (reopened, "abButton_");
+    tick (reopened);
+    EXPECT_TRUE (inSub.exists());
+
+    // Once it is old too, the leftover in the preset folder goes when a
+    // window opens...
+    ASSERT_TRUE (inFolder.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (TalvorPresetMenu::staleSaveMinutes + 1)));
+    tick (openEditor());
+    EXPECT_FALSE (inFolder.exists());
+    EXPECT_TRUE (inSub.exists());
+
+    // ... and the one in the sub-folder when a preset is saved there.
+    saveAs ("Sub/Next");
+    EXPECT_TRUE (presetFolder().getChildFile ("Sub/Next.trmp").existsAsFile());
+    EXPECT_FALSE (inSub.exists());
+}
+
+TEST_F (PresetSave, OnlyTheExactNamesOfTemporaryFilesAreRemovedAndNoSaveMakesSuchAName)
+{
+    // Files that merely look like leftovers of a save, all old: only a name
+    // the writer makes (its prefix and twelve lower-case hex digits) goes.
+    const juce::String prefix = ".LumidorRM4812-save-";
+    const std::pair<juce::String, bool> names[] = {
+        {prefix + "0123456789ab", true},
+        {prefix + "0123456789ab.trmp", false},
+        {prefix + "notes.txt", false},
+        {prefix + "0123456789a", false},
+        {prefix + "0123456789abc", false},
+        {prefix + "0123456789AB", false},
+        {prefix + "0123456789ag", false},
+        {prefix, false},
+    };
+
+    for (const auto& [name, removed] : names)
+    {
+        const auto file = presetFolder().getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText ("mine"));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    }
+
+    // A folder of such a name is never removed either.
+    const auto folder = presetFolder().getChildFile (prefix + "abcdefabcdef");
+    ASSERT_TRUE (folder.createDirectory());
+
+    tick (openEditor());
+    saveAs ("New");
+    ASSERT_TRUE (presetFolder().getChildFile ("New.trmp").existsAsFile());
+
+    for (const auto& [name, removed] : names)
+        EXPECT_NE (presetFolder().getChildFile (name).existsAsFile(), removed) << name;
+    EXPECT_TRUE (folder.isDirectory());
+
+    // The save dialog refuses such names, in the folder and on the way to it,
+    // and writes nothing.
+    for (const auto& typed : {prefix + "0123456789ab", prefix + "mine", "Sub/" + prefix + "x/Mine"})
+    {
+        SCOPED_TRACE (typed);
+        const auto before = listing (presetFolder());
+        saveAs (typed);
+        EXPECT_TRUE (browserAlert().isVisible());
+        EXPECT_EQ (messageOf (browserAlert()), "This name is reserved for temporary files! Try another name.");
+        EXPECT_EQ (listing (presetFolder()), before);
+        press (browserAlert(), "OK");
+        browser().hide();
+    }
 }
 
 TEST_F (PresetSave, NewFolderMakesNothingOutsideThePresetFolderWhateverTheButtonShows)

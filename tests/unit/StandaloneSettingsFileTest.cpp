@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <tuple>
 
 // The standalone app's settings file, checked before the framework's
 // settings reader sees it.
@@ -53,7 +58,7 @@ void writeLikeTheFramework (const juce::File& file)
     properties.setValue ("filterState", state.toBase64Encoding());
     properties.setValue ("shouldMuteInput", true);
     properties.setValue ("windowX", 120);
-    properties.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/u/Drums & Bass/\xc3\xa9t\xc3\xa9.state"));
+    properties.setValue ("lastStateFile", juce::String::fromUTF8 ("/home/u/Drums & Bass/Mix <v2> \xc3\xa9t\xc3\xa9.state"));
     ASSERT_TRUE (properties.saveIfNeeded());
 }
 
@@ -61,6 +66,22 @@ juce::StringPairArray valuesReadByTheFramework (const juce::File& file)
 {
     juce::PropertiesFile properties (file, options());
     return properties.getAllProperties();
+}
+
+/** The shortest of three runs of `work`, in seconds. */
+template <typename Work>
+double secondsFor (Work&& work)
+{
+    double best = 1.0e9;
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min (best, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    return best;
 }
 
 std::string bytesOf (const juce::File& file)
@@ -125,8 +146,10 @@ TEST (StandaloneSettingsFile, DamagedFilesAreMovedAsideUntouched)
     const std::pair<const char*, std::string> cases[] = {
         {"deep nesting", settings (TestSupport::repeated ("<VALUE>", 30000) + TestSupport::repeated ("</VALUE>", 30000))},
         {"crafted text inside the root", settings ("<VALUE name=\"x\">" + crafted + "</VALUE>")},
-        {"crafted text in a value attribute", settings ("<VALUE name=\"audioSetup\" val=\"" + TestSupport::escaped (crafted) + "\"/>")},
-        {"markup the reader refuses in a value", settings ("<VALUE name=\"lastStateFile\" val=\"a&lt;b\"/>")},
+        {"crafted markup in a value attribute", settings ("<VALUE name=\"audioSetup\" val=\"" + TestSupport::escaped ("<v>" + crafted) + "\"/>")},
+        {"markup the reader refuses in a value", settings ("<VALUE name=\"lastStateFile\" val=\"&lt;b\"/>")},
+        {"markup after white space in a value", settings ("<VALUE name=\"lastStateFile\" val=\" &#10;&lt;b\"/>")},
+        {"more values than the app writes", settings (TestSupport::repeated ("<VALUE name=\"x\" val=\"1\"/>", StandaloneSettingsFile::maxValues + 1))},
         {"audio setup nested deeper than the limit", settings ("<VALUE name=\"audioSetup\">" + TestSupport::repeated ("<D>", 40) + TestSupport::repeated ("</D>", 40) + "</VALUE>")},
         {"saved state length -1", settings ("<VALUE name=\"filterState\" val=\"-1.AAAA\"/>")},
         {"saved state length 2^32 - 1", settings ("<VALUE name=\"filterState\" val=\"4294967295.A\"/>")},
@@ -183,4 +206,156 @@ TEST (StandaloneSettingsFile, SavedStateLengthMustMatchItsText)
 
     for (const auto& [text, intact] : cases)
         EXPECT_EQ (StandaloneSettingsFile::isIntactBase64Block (text), intact) << text;
+}
+
+TEST (StandaloneSettingsFile, ManyValuesAreCheckedInLinearTimeAndTooManyAreDamage)
+{
+    const auto withValues = [] (int count)
+    {
+        std::string values;
+        for (int i = 0; i < count; ++i)
+            values += "<VALUE name=\"v" + std::to_string (i) + "\" val=\"" + std::to_string (i) + "\"/>";
+        return juce::String ("<?xml version=\"1.0\"?><PROPERTIES>" + values + "</PROPERTIES>");
+    };
+
+    // As many values as the app could have written are settings; one more
+    // is damage.
+    EXPECT_TRUE (StandaloneSettingsFile::canonicalText (withValues (StandaloneSettingsFile::maxValues)).has_value());
+    EXPECT_FALSE (StandaloneSettingsFile::canonicalText (withValues (StandaloneSettingsFile::maxValues + 1)).has_value());
+
+    // Far beyond (100,000 values is 3.8 MB): the time grows with the size,
+    // not with its square.
+    double previous = 0.0;
+
+    for (const int count : {12500, 25000, 50000, 100000})
+    {
+        SCOPED_TRACE (count);
+        const auto text = withValues (count);
+        const auto seconds = secondsFor ([&]
+                                         { EXPECT_FALSE (StandaloneSettingsFile::canonicalText (text).has_value()); });
+
+        if (previous > 0.0)
+        {
+            EXPECT_LT (seconds, 3.0 * previous + 0.05) << "twice the values took " << seconds << " s after " << previous << " s";
+        }
+
+        EXPECT_LT (seconds, 5.0);
+        previous = seconds;
+    }
+}
+
+TEST (StandaloneSettingsFile, AcceptedSettingsAreRewrittenInAFormTheNextStartAcceptsAndReadsQuickly)
+{
+    // Characters that the written form escapes, several bytes each: what is
+    // accepted must still fit the reader's limit once written back, and be
+    // read by the framework in good time (its time grows with the square of
+    // the escaped characters in a value); what would not is damage from the
+    // start.
+    const auto settings = [] (const std::string& value)
+    { return "<?xml version=\"1.0\"?><PROPERTIES><VALUE name='lastStateFile' val='" + value + "'/></PROPERTIES>"; };
+    const auto cjk = [] (int count)
+    { return TestSupport::repeated ("\xe4\xb8\xad", count); };
+    const auto quotes = [] (int count)
+    { return TestSupport::repeated ("\"", count); };
+    const auto limit = StandaloneSettingsFile::maxEscapedCharacters;
+
+    const std::tuple<const char*, std::string, bool> cases[] = {
+        {"escaped characters up to the limit", cjk (limit), true},
+        {"quotes up to the limit", quotes (limit), true},
+        {"escaped characters beyond the limit", cjk (limit + 1), false},
+        {"1.2 million escaped characters", cjk (1200 * 1000), false},
+        {"1 million quotes", quotes (1000 * 1000), false},
+        // 4.18 MB, written as 4.23 MB: more than the reader takes.
+        {"a file near the size limit that grows when written", std::string (4150 * 1000, 'a') + cjk (10000), false},
+    };
+
+    for (const auto& [what, value, accepted] : cases)
+    {
+        SCOPED_TRACE (what);
+        Folder folder;
+        const auto text = settings (value);
+        ASSERT_TRUE (folder.settings().replaceWithData (text.data(), text.size()));
+
+        if (! accepted)
+        {
+            EXPECT_EQ (StandaloneSettingsFile::prepare (folder.settings()).outcome, StandaloneSettingsFile::Outcome::movedAside);
+            continue;
+        }
+
+        ASSERT_EQ (StandaloneSettingsFile::prepare (folder.settings()).outcome, StandaloneSettingsFile::Outcome::rewritten);
+        EXPECT_EQ (StandaloneSettingsFile::prepare (folder.settings()).outcome, StandaloneSettingsFile::Outcome::intact);
+        EXPECT_TRUE (folder.damaged().isEmpty());
+
+        juce::String read;
+        EXPECT_LT (secondsFor ([&]
+                               { read = valuesReadByTheFramework (folder.settings())["lastStateFile"]; }),
+                   2.0);
+        EXPECT_EQ (read.toStdString(), value);
+    }
+}
+
+TEST (StandaloneSettingsFile, ReadableSettingsThatCannotBeWrittenBackAreKept)
+{
+    // Settings edited by hand (other quotes), so they would be rewritten.
+    const std::string text = "<?xml version='1.0'?><PROPERTIES><VALUE name='windowX' val='120'/>"
+                             "<VALUE name='lastStateFile' val='"
+                             + TestSupport::repeated ("/home/u/presets", 200) + "'/></PROPERTIES>";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> lock, unlock;
+        SafeFileWriter::Outcome reason;
+    };
+
+    struct rlimit unlimited
+    {
+    };
+    ::getrlimit (RLIMIT_FSIZE, &unlimited);
+    void (*previousHandler) (int) = SIG_DFL;
+
+    const Case cases[] = {
+        // The write bits count even for root.
+        {"a read-only file", [] (const juce::File& f)
+         { ::chmod (f.getFullPathName().toRawUTF8(), 0444); },
+         [] (const juce::File& f)
+         { ::chmod (f.getFullPathName().toRawUTF8(), 0644); },
+         SafeFileWriter::Outcome::readOnlyFile},
+        // A full disk: no file may grow beyond a few bytes.
+        {"a full disk", [&] (const juce::File&)
+         {
+             previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+             auto limited = unlimited;
+             limited.rlim_cur = 64;
+             ::setrlimit (RLIMIT_FSIZE, &limited); },
+         [&] (const juce::File&)
+         {
+             ::setrlimit (RLIMIT_FSIZE, &unlimited);
+             std::signal (SIGXFSZ, previousHandler);
+         },
+         SafeFileWriter::Outcome::noSpace},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Folder folder;
+        ASSERT_TRUE (folder.settings().replaceWithData (text.data(), text.size()));
+
+        c.lock (folder.settings());
+        const auto result = StandaloneSettingsFile::prepare (folder.settings());
+        c.unlock (folder.settings());
+
+        EXPECT_EQ (result.outcome, StandaloneSettingsFile::Outcome::unwritable);
+        EXPECT_EQ (result.writeFailure, c.reason);
+        EXPECT_EQ (bytesOf (folder.settings()), text);
+        EXPECT_TRUE (folder.damaged().isEmpty());
+        EXPECT_EQ (folder.root.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+            << "something was left beside the file";
+
+        // The form handed on holds the file's values.
+        const auto canonical = StandaloneSettingsFile::canonicalText (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_TRUE (canonical.has_value());
+        EXPECT_EQ (result.canonical, *canonical);
+    }
 }

@@ -23,6 +23,17 @@ bool namesFit (const juce::File& folder, const juce::String& relative)
 
     return true;
 }
+
+/** True when a name of relative could be taken for a save's temporary file,
+    which would be removed as a leftover. */
+bool holdsReservedName (const juce::String& relative)
+{
+    for (const auto& name : juce::StringArray::fromTokens (relative, "/", {}))
+        if (SafeFileWriter::isReservedName (name))
+            return true;
+
+    return false;
+}
 } // namespace
 
 TalvorPresetBrowser::TalvorPresetBrowser (const juce::String& componentName,
@@ -173,6 +184,12 @@ void TalvorPresetBrowser::savePreset()
     if (! namesFit (presetFolder, relative))
     {
         showMessage ("The preset name is too long! Try a shorter name.");
+        return;
+    }
+
+    if (holdsReservedName (relative))
+    {
+        showMessage ("This name is reserved for temporary files! Try another name.");
         return;
     }
 

@@ -18,7 +18,14 @@ TalvorPresetMenu::~TalvorPresetMenu()
 void TalvorPresetMenu::setSelectedFilePath (juce::String path)
 {
     selectedFilePath = path.replaceCharacter ('\\', '/');
-    removeStaleSaveFiles();
+
+    // Once per window: the preset folder itself, not the tree below it (a
+    // save cleans the folder it writes into).
+    if (! cleanedPresetFolder)
+    {
+        cleanedPresetFolder = true;
+        removeStaleSaveFiles (rootFolder());
+    }
 
     if (createMenuTree())
     {
@@ -43,7 +50,6 @@ void TalvorPresetMenu::setSelectedFileIndex (int id)
 
 void TalvorPresetMenu::mouseDown (const juce::MouseEvent&)
 {
-    removeStaleSaveFiles();
     showRootMenu ([this] (int result)
                   { handleMenuResult (result); });
 }
@@ -126,6 +132,8 @@ juce::Result TalvorPresetMenu::writePreset (LumidorRM4812AudioProcessor* process
     if (xml == nullptr)
         return juce::Result::fail (failureReason (SafeFileWriter::Outcome::failed));
 
+    removeStaleSaveFiles (file.getParentDirectory());
+
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     format.lineWrapLength = 60;
@@ -168,9 +176,9 @@ juce::String TalvorPresetMenu::failureReason (SafeFileWriter::Outcome outcome)
     }
 }
 
-void TalvorPresetMenu::removeStaleSaveFiles() const
+void TalvorPresetMenu::removeStaleSaveFiles (const juce::File& folder) const
 {
-    SafeFileWriter::removeStaleTemporaries (rootFolder(), juce::RelativeTime::minutes (staleSaveMinutes));
+    SafeFileWriter::removeStaleTemporaries (folder, juce::RelativeTime::minutes (staleSaveMinutes));
 }
 
 //==============================================================================

@@ -67,13 +67,15 @@ public:
         show ("there is not enough space on the disk."). */
     static juce::String failureReason (SafeFileWriter::Outcome outcome);
 
-    /** How long a temporary file of an interrupted save may stay in the
-        folder before a scan removes it. */
+    /** How long a temporary file of an interrupted save may stay in a
+        folder before it is removed: in the preset folder when a window
+        opens, in any folder when a preset is saved into it. */
     static constexpr int staleSaveMinutes = 5;
 
 private:
-    /** Removes what saves that never finished left in the folder. */
-    void removeStaleSaveFiles() const;
+    /** Removes what saves that never finished left in folder (only there:
+        walking the whole preset tree could take long on the message thread). */
+    void removeStaleSaveFiles (const juce::File& folder) const;
 
     /** The file a read or write path names (full when it holds the folder's
         path text, else relative to the folder), or an empty file when it does
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file) const;
 
     bool markedAsChanged = false;
+    bool cleanedPresetFolder = false;
     std::unique_ptr<juce::XmlElement> presetXml;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TalvorPresetMenu)
