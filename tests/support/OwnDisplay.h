@@ -14,8 +14,8 @@
 /** A virtual X display (Xvfb) of the test program's own, whatever DISPLAY
     says: the tests open windows, move the pointer and type, and on a
     developer's desktop that would move the real pointer and type into
-    whatever window has the focus. The server picks a free display number
-    itself (-displayfd), so programs run in parallel each get their own.
+    whatever window has the focus. It takes the first free display number
+    from one of its own, so programs run in parallel each get their own.
 
     While it lives, DISPLAY names it; where no server starts (Xvfb missing),
     DISPLAY is unset instead, so that nothing reaches another display. The
@@ -28,6 +28,37 @@ public:
     {
         ::unsetenv ("DISPLAY");
 
+        // Numbers well above the ones desktops use, and never :0, which is
+        // where a program that finds no DISPLAY goes by default: a tool run
+        // beside the tests would otherwise connect to one test's server and
+        // lose it when that test ends. Spread by process, so that programs
+        // starting together rarely try the same number.
+        const int first = firstNumber + (int) (::getpid() % numberSpread);
+
+        for (int attempt = 0; attempt < maxAttempts && name.empty(); ++attempt)
+            start (first + attempt);
+    }
+
+    ~OwnDisplay() { stop(); }
+
+    OwnDisplay (const OwnDisplay&) = delete;
+    OwnDisplay& operator= (const OwnDisplay&) = delete;
+
+    /** The display's name (":N"), or empty where none started. */
+    const std::string& getName() const { return name; }
+
+private:
+    static constexpr int firstNumber = 100;
+    static constexpr int numberSpread = 800;
+    static constexpr int maxAttempts = 64;
+
+    pid_t pid = -1;
+    std::string name;
+
+    /** Starts a server on display :number; a number in use makes it exit at
+        once, and nothing is set. */
+    void start (int number)
+    {
         int fds[2];
 
         if (::pipe (fds) != 0)
@@ -49,8 +80,9 @@ public:
             ::dup2 (devNull, STDIN_FILENO);
             ::dup2 (devNull, STDOUT_FILENO);
             ::dup2 (devNull, STDERR_FILENO);
+            const auto display = ":" + std::to_string (number);
             const auto fd = std::to_string (fds[1]);
-            ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", (char*) nullptr);
+            ::execlp ("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", (char*) nullptr);
             ::_exit (127);
         }
 
@@ -58,11 +90,11 @@ public:
 
         if (pid > 0)
         {
-            const auto number = readDisplayNumber (fds[0]);
+            const auto written = readDisplayNumber (fds[0]);
 
-            if (! number.empty())
+            if (written == std::to_string (number))
             {
-                name = ":" + number;
+                name = ":" + written;
                 ::setenv ("DISPLAY", name.c_str(), 1);
             }
             else
@@ -73,18 +105,6 @@ public:
 
         ::close (fds[0]);
     }
-
-    ~OwnDisplay() { stop(); }
-
-    OwnDisplay (const OwnDisplay&) = delete;
-    OwnDisplay& operator= (const OwnDisplay&) = delete;
-
-    /** The display's name (":N"), or empty where none started. */
-    const std::string& getName() const { return name; }
-
-private:
-    pid_t pid = -1;
-    std::string name;
 
     /** The server writes its display number and a newline once it takes
         connections; it may take a while on a busy machine. */

@@ -1,7 +1,7 @@
 # Sourced by test scripts that open windows or drive the pointer and keys: a
 # virtual display (Xvfb) of the script's own, whatever DISPLAY says, exported
 # as DISPLAY, so that a developer's desktop is never clicked or typed into.
-# The server picks a free display number itself (-displayfd), so scripts run
+# It takes the first free display number from one of its own, so scripts run
 # in parallel each get their own. Exits the script with 77 (skipped) where
 # Xvfb is not installed.
 #
@@ -23,15 +23,27 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     exit 77
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display-number" >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-for _ in $(seq 300); do
-    if grep -q '^[0-9][0-9]*$' "$work/display-number" 2>/dev/null; then
-        export DISPLAY=":$(cat "$work/display-number")"
-        break
-    fi
-    kill -0 "${pids[-1]}" 2>/dev/null || break
-    sleep 0.1
+# Numbers well above the ones desktops use, and never :0, where a program
+# that finds no DISPLAY goes by default: a tool run beside the tests would
+# otherwise connect to this server and lose it when the script ends. Spread
+# by process, so that scripts starting together rarely try the same number.
+first_display=$((100 + $$ % 800))
+for number in $(seq "$first_display" $((first_display + 63))); do
+    : >"$work/display-number"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display-number" >"$work/xvfb.log" 2>&1 &
+    server="$!"
+    for _ in $(seq 300); do
+        if grep -q '^[0-9][0-9]*$' "$work/display-number" 2>/dev/null; then
+            export DISPLAY=":$number"
+            pids+=("$server")
+            break
+        fi
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "${DISPLAY:-}" ] && break
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
 done
 if [ -z "${DISPLAY:-}" ]; then
     echo "FAIL: the virtual display did not start"
