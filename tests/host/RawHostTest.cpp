@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "HostFixture.h"
 #include "RawLv2Host.h"
+#include "RawVst3Module.h"
 
 #include <gtest/gtest.h>
 
@@ -312,17 +313,9 @@ TEST (RawVst3Host, InterfacesFailWithoutEndingTheHostWhenAllocationsThrow)
 {
     using namespace Steinberg;
 
-    const auto library = libraryIn (HostFixture::bundleFromEnvironment ("RM4812_VST3", RM4812_VST3_BUNDLE));
-    void* handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << ::dlerror();
-    const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry"));
-    const auto moduleExit = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit"));
-    const auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
-    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE (moduleEntry (handle));
-
-    auto* factory = getFactory();
-    ASSERT_NE (factory, nullptr);
+    RawVst3Module module;
+    ASSERT_NO_FATAL_FAILURE (module.open());
+    auto* factory = module.factory;
     PClassInfo componentClass{};
     for (int32 i = 0; i < factory->countClasses(); ++i)
     {
@@ -385,9 +378,7 @@ TEST (RawVst3Host, InterfacesFailWithoutEndingTheHostWhenAllocationsThrow)
     processor->release();
     component->terminate();
     component->release();
-    factory->release();
-    moduleExit();
-    ::dlclose (handle);
+    module.close();
 }
 
 /** The built VST3's component and audio processor, stereo buses active, set
@@ -399,17 +390,8 @@ protected:
     {
         using namespace Steinberg;
 
-        const auto library = libraryIn (HostFixture::bundleFromEnvironment ("RM4812_VST3", RM4812_VST3_BUNDLE));
-        handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (handle, nullptr) << ::dlerror();
-        const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry"));
-        moduleExit = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit"));
-        const auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
-        ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
-        ASSERT_TRUE (moduleEntry (handle));
-
-        factory = getFactory();
-        ASSERT_NE (factory, nullptr);
+        ASSERT_NO_FATAL_FAILURE (module.open());
+        auto* factory = module.factory;
         for (int32 i = 0; i < factory->countClasses(); ++i)
         {
             PClassInfo info{};
@@ -437,12 +419,7 @@ protected:
             component->terminate();
             component->release();
         }
-        if (factory != nullptr)
-            factory->release();
-        if (moduleExit != nullptr)
-            moduleExit();
-        if (handle != nullptr)
-            ::dlclose (handle);
+        module.close();
     }
 
     Steinberg::tresult setUpProcessing (Steinberg::int32 maxBlock) const
@@ -512,9 +489,7 @@ protected:
 
     Block process (int numSamples) { return process (numSamples, numSamples); }
 
-    void* handle = nullptr;
-    bool (*moduleExit)() = nullptr;
-    Steinberg::IPluginFactory* factory = nullptr;
+    RawVst3Module module;
     Steinberg::Vst::IComponent* component = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     int samplesSent = 0;

@@ -1,5 +1,6 @@
 #include "HostFixture.h"
 #include "RawLv2Host.h"
+#include "RawVst3Module.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,9 @@ TEST (Vst3View, ReportsTheEditorsSizeAndKeepsItInALargerHostArea)
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "needs a display";
 
-    const auto library = libraryIn (HostFixture::bundleFromEnvironment ("RM4812_VST3", RM4812_VST3_BUNDLE));
-    void* handle = ::dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << ::dlerror();
-    const auto moduleEntry = reinterpret_cast<bool (*) (void*)> (::dlsym (handle, "ModuleEntry"));
-    const auto moduleExit = reinterpret_cast<bool (*)()> (::dlsym (handle, "ModuleExit"));
-    const auto getFactory = reinterpret_cast<IPluginFactory*(PLUGIN_API*) ()> (::dlsym (handle, "GetPluginFactory"));
-    ASSERT_TRUE (moduleEntry != nullptr && moduleExit != nullptr && getFactory != nullptr);
-    ASSERT_TRUE (moduleEntry (handle));
-
-    auto* factory = getFactory();
-    ASSERT_NE (factory, nullptr);
+    RawVst3Module module;
+    ASSERT_NO_FATAL_FAILURE (module.open());
+    auto* factory = module.factory;
     Vst::IComponent* component = nullptr;
     for (int32 i = 0; i < factory->countClasses(); ++i)
     {
@@ -181,7 +174,5 @@ TEST (Vst3View, ReportsTheEditorsSizeAndKeepsItInALargerHostArea)
     controller->release();
     component->terminate();
     component->release();
-    factory->release();
-    moduleExit();
-    ::dlclose (handle);
+    module.close();
 }
